@@ -1,0 +1,15 @@
+# Every public header of the kit must compile on its own as C11: one
+# generated C file per header, built as part of the default build.
+file(GLOB_RECURSE KIT_PUBLIC_HEADERS CONFIGURE_DEPENDS RELATIVE ${KIT_ROOT}/source ${KIT_ROOT}/source/*.h)
+set(check_sources)
+foreach(header IN LISTS KIT_PUBLIC_HEADERS)
+  string(MAKE_C_IDENTIFIER ${header} id)
+  set(src ${CMAKE_BINARY_DIR}/header_check/${id}.c)
+  file(CONFIGURE OUTPUT ${src} CONTENT "#include <${header}>\nint kit_header_check_${id};\n")
+  list(APPEND check_sources ${src})
+endforeach()
+if(check_sources)
+  add_library(kit_header_check OBJECT ${check_sources})
+  target_link_libraries(kit_header_check PRIVATE kit_platform)
+  target_compile_options(kit_header_check PRIVATE -std=c11 -Wall -Wextra -Werror)
+endif()

@@ -1,0 +1,153 @@
+# Build helpers shared by every folder of the kit.
+#
+# kit_library(<name> SOURCES ... [LINK ...] [PURE])
+#   A static library of firmware code. PURE marks pure computation (built with
+#   -ffp-contract=off so both builds compute alike).
+# kit_sim_test(<name> SOURCES ... [LINK ...])
+#   A GoogleTest program whose tests run on the simulated device; each test runs
+#   in a process of its own.
+# kit_sim_program(<name> SOURCES ... [LINK ...])
+#   A firmware program for the simulated device (its main runs on the simulated core).
+# kit_target_image(<name> SOURCES ... [LINK ...] [LINKER_SCRIPT file])
+#   A firmware image for the device, with its size report.
+
+set(KIT_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+
+# Everything every piece of kit code needs: include roots and the platform switch.
+add_library(kit_platform INTERFACE)
+target_include_directories(kit_platform INTERFACE ${KIT_ROOT}/source ${KIT_ROOT}/source/drivers/hw_include)
+if(KIT_PLATFORM STREQUAL "sim")
+  target_compile_definitions(kit_platform INTERFACE KIT_SIM=1)
+  target_include_directories(kit_platform INTERFACE ${KIT_ROOT}/simulator/include)
+  # Code lies below 4 GiB: no position independence, text at a fixed base
+  # outside the device's address windows.
+  target_compile_options(kit_platform INTERFACE -fno-pie)
+  target_link_options(kit_platform INTERFACE -no-pie -Wl,-Ttext-segment=0x10000000)
+  if(KIT_SANITIZE)
+    target_compile_options(kit_platform INTERFACE -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(kit_platform INTERFACE -fsanitize=address,undefined,float-cast-overflow)
+  endif()
+endif()
+
+set(KIT_WARNINGS -Wall -Wextra -Werror -Wdouble-promotion)
+
+# Compile options of firmware code (kit libraries, programs and their tests).
+function(kit_firmware_options tgt)
+  target_compile_options(${tgt} PRIVATE ${KIT_WARNINGS}
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+  if(KIT_PLATFORM STREQUAL "sim")
+    # Every basic block of firmware code advances the simulated core's clock
+    # and is a point where it takes pending exceptions.
+    target_compile_options(${tgt} PRIVATE -fsanitize-coverage=trace-pc)
+  endif()
+  get_target_property(srcs ${tgt} SOURCES)
+  foreach(src IN LISTS srcs)
+    get_filename_component(module ${src} NAME_WE)
+    set_property(SOURCE ${src} TARGET_DIRECTORY ${tgt} APPEND PROPERTY COMPILE_DEFINITIONS KIT_MODULE_NAME="${module}")
+  endforeach()
+endfunction()
+
+function(kit_library name)
+  cmake_parse_arguments(ARG "PURE" "" "SOURCES;LINK" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC kit_platform ${ARG_LINK})
+  kit_firmware_options(${name})
+  if(ARG_PURE)
+    target_compile_options(${name} PRIVATE -ffp-contract=off)
+  endif()
+endfunction()
+
+function(kit_sim_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} sim_testing kit_platform)
+  kit_firmware_options(${name})
+  # gtest's own headers are not held to the kit's warning set.
+  target_compile_options(${name} PRIVATE -Wno-double-promotion)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+function(kit_sim_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  # The program's own main runs on the simulated core; the runner has the process entry.
+  set_property(SOURCE ${ARG_SOURCES} TARGET_DIRECTORY ${name} APPEND PROPERTY COMPILE_DEFINITIONS main=kit_program_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} sim_runner kit_platform)
+  # Every image holds the vector table (its reset entry and stack top).
+  target_link_options(${name} PRIVATE -Wl,--undefined=gHwiP_vectorTable)
+  kit_firmware_options(${name})
+endfunction()
+
+function(kit_target_image name)
+  cmake_parse_arguments(ARG "" "LINKER_SCRIPT" "SOURCES;LINK" ${ARGN})
+  if(NOT ARG_LINKER_SCRIPT)
+    set(ARG_LINKER_SCRIPT ${KIT_ROOT}/source/kernel/nortos/dpl/m4/device.ld)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES SUFFIX ".out" LINK_DEPENDS ${ARG_LINKER_SCRIPT})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} kit_platform)
+  target_link_options(${name} PRIVATE -Wl,--undefined=gHwiP_vectorTable -T${ARG_LINKER_SCRIPT} -nostartfiles --specs=nano.specs --specs=rdimon.specs
+    -Wl,--gc-sections -Wl,-Map=$<TARGET_FILE_DIR:${name}>/${name}.map -Wl,--print-memory-usage)
+  kit_firmware_options(${name})
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_SIZE} --format=berkeley $<TARGET_FILE:${name}>
+    COMMENT "Size of ${name}")
+endfunction()
+
+# A firmware program: a device image in the target build, a program on the
+# simulated device in the simulation build.
+function(kit_program name)
+  if(KIT_PLATFORM STREQUAL "sim")
+    kit_sim_program(${name} ${ARGN})
+  else()
+    kit_target_image(${name} ${ARGN})
+  endif()
+endfunction()
+
+# Libraries of the kit are assembled from the folders that contribute to
+# them: a folder's CMakeLists.txt calls
+#   kit_add_sources(<library> [PURE] SOURCES a.cpp b.cpp [LINK other_libs])
+# and source/CMakeLists.txt creates each library once every folder is read.
+# PURE marks pure computation (built with -ffp-contract=off).
+set(KIT_LIBRARIES
+  kit_dpl_nortos kit_dpl_freertos kit_drivers kit_board kit_radar kit_datapath
+  kit_gtrack2d kit_gtrack3d kit_classifier_target kit_classifier_gesture
+  kit_featextract_spectrum kit_featextract_rangedoppler kit_capon)
+
+function(kit_add_sources library)
+  cmake_parse_arguments(ARG "PURE" "" "SOURCES;LINK" ${ARGN})
+  if(NOT library IN_LIST KIT_LIBRARIES)
+    message(FATAL_ERROR "kit_add_sources: unknown library ${library}")
+  endif()
+  set(abs)
+  foreach(src IN LISTS ARG_SOURCES)
+    get_filename_component(path ${src} ABSOLUTE)
+    list(APPEND abs ${path})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY KIT_SOURCES_${library} ${abs})
+  if(ARG_PURE)
+    set_property(GLOBAL APPEND PROPERTY KIT_PURE_SOURCES ${abs})
+  endif()
+  if(ARG_LINK)
+    set_property(GLOBAL APPEND PROPERTY KIT_LINK_${library} ${ARG_LINK})
+  endif()
+endfunction()
+
+# Creates every library that received sources (called once, from source/).
+function(kit_create_libraries)
+  get_property(pure GLOBAL PROPERTY KIT_PURE_SOURCES)
+  foreach(library IN LISTS KIT_LIBRARIES)
+    get_property(srcs GLOBAL PROPERTY KIT_SOURCES_${library})
+    if(NOT srcs)
+      continue()
+    endif()
+    get_property(links GLOBAL PROPERTY KIT_LINK_${library})
+    list(REMOVE_DUPLICATES links)
+    kit_library(${library} SOURCES ${srcs} LINK ${links})
+    foreach(src IN LISTS srcs)
+      if(src IN_LIST pure)
+        set_property(SOURCE ${src} TARGET_DIRECTORY ${library} APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -1,0 +1,81 @@
+// Virtual time of the simulated device.
+//
+// Time is a 64-bit count of picoseconds since power-on. It advances only when
+// the simulated core executes (basic blocks and bus accesses cost cycles) or
+// waits for an interrupt (it then jumps to the next scheduled event), so a
+// program with the same inputs gives the same output at the same times.
+#pragma once
+
+#include <cstdint>
+
+namespace sim {
+
+using Time = uint64_t;  // picoseconds
+
+constexpr Time kPicosecondsPerSecond = 1'000'000'000'000ULL;
+constexpr Time kNever = ~Time{0};
+
+constexpr Time microseconds(uint64_t us) { return us * 1'000'000ULL; }
+constexpr Time milliseconds(uint64_t ms) { return ms * 1'000'000'000ULL; }
+
+// Number of whole periods of a clock of `hz` that have elapsed at time t.
+inline uint64_t clock_ticks_at(Time t, uint64_t hz)
+{
+    return static_cast<uint64_t>((static_cast<unsigned __int128>(t) * hz) / kPicosecondsPerSecond);
+}
+
+// The first time at which `ticks` whole periods of a clock of `hz` have elapsed.
+inline Time time_of_clock_tick(uint64_t ticks, uint64_t hz)
+{
+    unsigned __int128 num = static_cast<unsigned __int128>(ticks) * kPicosecondsPerSecond;
+    return static_cast<Time>((num + hz - 1) / hz);
+}
+
+class Scheduler;
+
+// A timed event owned by a model. It is armed at most once at a time.
+class Event {
+public:
+    using Handler = void (*)(void *context, Time due);
+    Event(Handler handler, void *context) : handler_(handler), context_(context) {}
+    Event(const Event &) = delete;
+    Event &operator=(const Event &) = delete;
+    bool armed() const { return armed_; }
+    Time due() const { return due_; }
+
+private:
+    friend class Scheduler;
+    Handler handler_;
+    void *context_;
+    Time due_ = 0;
+    uint64_t seq_ = 0;
+    bool armed_ = false;
+    Event *next_ = nullptr;
+};
+
+// Keeps the armed events in order of due time (ties in order of arming) and
+// runs those whose time has come.
+class Scheduler {
+public:
+    Time now() const { return now_; }
+    // Moves time forward (never backward).
+    void advance_to(Time t)
+    {
+        if (t > now_) {
+            now_ = t;
+        }
+    }
+    void schedule(Event &event, Time due);
+    void cancel(Event &event);
+    Time next_due() const { return head_ != nullptr ? head_->due_ : kNever; }
+    // Runs every event due at or before now(), in order. Returns true if any ran.
+    bool run_due();
+    void reset();
+
+private:
+    Time now_ = 0;
+    uint64_t seq_ = 0;
+    Event *head_ = nullptr;
+};
+
+}  // namespace sim

@@ -1,0 +1,53 @@
+/*
+ * The simulated core as firmware code sees it in the simulation build.
+ *
+ * Firmware never includes this header directly: the register-access helpers
+ * (hw_access.h) and the core intrinsics (cpu_m4.h) call these functions when
+ * the kit is built for the simulated device. Every call is a point at which
+ * the simulated core may take a pending exception, after the access has
+ * completed.
+ */
+#ifndef SIMCPU_H_
+#define SIMCPU_H_
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Bus accesses of the stated width (1, 2 or 4 bytes) issued by the core. */
+uint32_t simcpu_read(uint32_t addr, uint32_t size);
+void simcpu_write(uint32_t addr, uint32_t size, uint32_t value);
+
+/* The 32-bit bus address of a pointer; stops the run if it does not fit. */
+uint32_t simcpu_busAddress(const volatile void *ptr);
+
+/* Special registers and instructions. */
+uint32_t simcpu_getBasepri(void);
+void simcpu_setBasepri(uint32_t value);
+uint32_t simcpu_getPrimask(void);
+void simcpu_setPrimask(uint32_t value);
+void simcpu_wfi(void);
+void simcpu_barrier(void);
+
+/* Kinds of loops that only a debugger can end on the device. */
+#define SIMCPU_HALT_ASSERT 1U
+#define SIMCPU_HALT_FAULT 2U
+#define SIMCPU_HALT_PARKED 3U
+
+/*
+ * Called from inside a loop that spins until a debugger clears a flag: the
+ * simulator reports the reason and ends the run with a distinct status.
+ */
+void simcpu_haltPoint(uint32_t kind, const char *what);
+
+/* Top of the main stack of a firmware image in the simulation build. */
+#define SIMCPU_MAIN_STACK_TOP_WORD 0x31000000
+#define SIMCPU_MAIN_STACK_TOP ((uint32_t)SIMCPU_MAIN_STACK_TOP_WORD)
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* SIMCPU_H_ */
