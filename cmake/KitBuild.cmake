@@ -67,6 +67,17 @@ function(kit_sim_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
+# kit_pure_test(<name> SOURCES ... [LINK ...])
+#   Tests of pure computation (no device access). Written with the GoogleTest
+#   subset that also runs on the emulated Cortex-M4F (TEST, TEST_F, EXPECT_/
+#   ASSERT_ comparisons, NEAR, FLOAT_EQ, DOUBLE_EQ, STREQ, messages); no death
+#   tests, parameterised tests, mocks, threads or files.
+function(kit_pure_test name)
+  kit_sim_test(${name} ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  target_compile_options(${name} PRIVATE -ffp-contract=off)
+endfunction()
+
 function(kit_sim_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
