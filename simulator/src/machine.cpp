@@ -151,6 +151,16 @@ uint8_t *Machine::map_stack(uint32_t top, uint32_t size, const char *name)
     return base;
 }
 
+uint8_t *Machine::map_device_memory(uint32_t base, uint32_t size, const char *name)
+{
+    if ((base % kPage) != 0 || (size % kPage) != 0) {
+        fail(Outcome::kModelError, "%s: memory at 0x%08" PRIX32 " is not page aligned", name, base);
+    }
+    uint8_t *host = map_fixed(base, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, name);
+    bus_.map_memory(base, size, host, name);
+    return host;
+}
+
 bool Machine::is_code(uint32_t addr) const
 {
     return addr >= reinterpret_cast<uintptr_t>(__executable_start) && addr < reinterpret_cast<uintptr_t>(etext);

@@ -36,6 +36,10 @@ public:
     // lowest usable address.
     uint8_t *map_stack(uint32_t top, uint32_t size, const char *name);
 
+    // Backs [base, base + size) with host memory at the same address (so
+    // firmware may use pointers into it) and registers it as bus memory.
+    uint8_t *map_device_memory(uint32_t base, uint32_t size, const char *name);
+
     // The address range of the loaded firmware image's code (for checking
     // handler addresses).
     bool is_code(uint32_t addr) const;
