@@ -96,6 +96,13 @@ void install_fault_reporting()
 
 }  // namespace
 
+namespace {
+bool g_terminal = false;
+}
+
+void Machine::set_terminal(bool on) { g_terminal = on; }
+bool Machine::terminal() { return g_terminal; }
+
 Machine &Machine::instance()
 {
     // Never destroyed: firmware may run until the process exits.

@@ -36,6 +36,7 @@ int main(int argc, char **argv)
         }
     }
 
+    sim::Machine::set_terminal(true);
     sim::Machine &machine = sim::Machine::instance();
     if (gHwiP_vectorTable == nullptr) {
         sim::fail(sim::Outcome::kUsage, "the program has no vector table");
