@@ -37,7 +37,7 @@ void DebugP_uartLogWriterPutChar(char character);
 void DebugP_uartLogWriterPutLine(uint8_t *lineBuf, uint16_t count);
 void DebugP_uartLogWriterPutCharBuffered(char character);
 int32_t DebugP_readLine(char *lineBuf, uint32_t bufSize);
-int32_t DebugP_scanf(char *format, ...);
+int32_t DebugP_scanf(const char *format, ...);
 
 /*
  * The file named in an assertion report is the module's name (the source

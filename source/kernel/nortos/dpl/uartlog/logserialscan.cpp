@@ -59,7 +59,7 @@ int32_t DebugP_readLine(char *lineBuf, uint32_t bufSize)
     }
 }
 
-int32_t DebugP_scanf(char *format, ...)
+int32_t DebugP_scanf(const char *format, ...)
 {
     char line[kScanLineSize];
     int32_t status = DebugP_readLine(line, sizeof line);
