@@ -56,6 +56,9 @@ public:
     void input_ready();
     // Time one character takes on the line with the current settings.
     Time character_time() const;
+    // True while the program waits for a character: reception is enabled
+    // with its interrupt or DMA request, and nothing is received or arriving.
+    bool waiting_for_input() const;
 
 private:
     static void on_clock_change(void *self, uint64_t value);
@@ -115,6 +118,12 @@ public:
     // Queues typed characters; error_flags (SCIFLR line-error bits) apply to
     // the first of them.
     void type(const std::string &text, uint32_t error_flags = 0);
+
+    // Takes typed input from a host file descriptor as well (the program
+    // runner's standard input), checked every millisecond of virtual time.
+    // When it is a terminal and the program waits for a character, virtual
+    // time stops until the person types one.
+    void attach_host_input(int fd);
     const std::string &output() const { return output_; }
     void clear_output() { output_.clear(); }
     size_t pending_input() const { return input_.size(); }
@@ -124,8 +133,14 @@ private:
         uint8_t byte;
         uint32_t errors;
     };
+    static void on_poll(void *self, Time due);
+    void poll_host(Time due);
+
     Uart &uart_;
     int output_fd_;
+    int input_fd_ = -1;
+    bool input_is_terminal_ = false;
+    Event poll_event_{&ConsolePeer::on_poll, this};
     std::string output_;
     std::deque<Input> input_;
 };

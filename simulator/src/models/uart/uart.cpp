@@ -13,6 +13,7 @@
 #include "sim/models/uart.h"
 
 #include <cinttypes>
+#include <poll.h>
 #include <unistd.h>
 
 #include "sim/machine.h"
@@ -206,6 +207,12 @@ void Uart::rx_done(Time)
     update_irq();
 }
 
+bool Uart::waiting_for_input() const
+{
+    return running() && (gcr1_ & kGcr1RxEnable) != 0 && (intena_ & (kRxReady | kRxDma | kRxDmaAll)) != 0 &&
+           (flr_ & kRxReady) == 0 && !receiving_;
+}
+
 void Uart::input_ready()
 {
     start_rx(bus().now());
@@ -367,6 +374,42 @@ void ConsolePeer::type(const std::string &text, uint32_t error_flags)
         error_flags = 0;
     }
     uart_.input_ready();
+}
+
+void ConsolePeer::attach_host_input(int fd)
+{
+    input_fd_ = fd;
+    input_is_terminal_ = isatty(fd) != 0;
+    uart_.bus().scheduler().schedule(poll_event_, uart_.bus().now() + milliseconds(1));
+}
+
+void ConsolePeer::on_poll(void *self, Time due) { static_cast<ConsolePeer *>(self)->poll_host(due); }
+
+void ConsolePeer::poll_host(Time due)
+{
+    if (input_fd_ < 0) {
+        return;
+    }
+    // A person at a terminal: while the program waits for a character and
+    // none is queued, wait for them instead of letting time run on.
+    const bool wait = input_is_terminal_ && input_.empty() && uart_.waiting_for_input();
+    struct pollfd p = {input_fd_, POLLIN, 0};
+    if (::poll(&p, 1, wait ? -1 : 0) > 0) {
+        char buf[256];
+        const ssize_t n = ::read(input_fd_, buf, sizeof buf);
+        if (n <= 0) {
+            input_fd_ = -1;  // end of input
+            return;
+        }
+        for (ssize_t i = 0; i < n; i++) {
+            // A terminal sends its Enter key as a line feed; the console line
+            // end of the device is a carriage return.
+            const char c = (input_is_terminal_ && buf[i] == '\n') ? '\r' : buf[i];
+            input_.push_back(Input{static_cast<uint8_t>(c), 0});
+        }
+        uart_.input_ready();
+    }
+    uart_.bus().scheduler().schedule(poll_event_, due + milliseconds(1));
 }
 
 namespace uarts {
