@@ -1,8 +1,8 @@
 // UART DMA back end: one EDMA channel per direction, triggered by the UART's
 // own receive and transmit requests, one byte per request.
-#include <drivers/edma.h>
-#include <drivers/soc.h>
-#include <drivers/uart.h>
+#include <drivers/edma/edma.h>
+#include <drivers/soc/soc.h>
+#include <drivers/uart/uart.h>
 #include <kernel/dpl/DebugP.h>
 #include <kernel/dpl/HwiP.h>
 

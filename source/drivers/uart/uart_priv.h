@@ -2,7 +2,7 @@
 #ifndef DRIVERS_UART_PRIV_H_
 #define DRIVERS_UART_PRIV_H_
 
-#include <drivers/uart.h>
+#include <drivers/uart/uart.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,6 +1,6 @@
 // UART driver core: open and close, polled and interrupt-mode transfers, the
 // interrupt handler and the register accessors.
-#include <drivers/uart.h>
+#include <drivers/uart/uart.h>
 #include <kernel/dpl/AddrTranslateP.h>
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>

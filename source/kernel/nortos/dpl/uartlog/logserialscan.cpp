@@ -2,7 +2,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 
-#include <drivers/uart.h>
+#include <drivers/uart/uart.h>
 #include <kernel/dpl/DebugP.h>
 
 namespace {

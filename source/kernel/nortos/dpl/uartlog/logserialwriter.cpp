@@ -1,5 +1,5 @@
 // Log writer to a UART: each character (or line) is one blocking UART write.
-#include <drivers/uart.h>
+#include <drivers/uart/uart.h>
 #include <kernel/dpl/DebugP.h>
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <stdint.h>
 
-#include <drivers/edma.h>
+#include <drivers/edma/edma.h>
 #include <kernel/dpl/HwiP.h>
 #include <kernel/dpl/SemaphoreP.h>
 #include <kernel/dpl/SystemP.h>
