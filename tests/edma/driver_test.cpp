@@ -471,6 +471,17 @@ SIM_TEST(EdmaInstance, AClosedInstanceAllocatesFreesAndUnregistersNothing)
     EXPECT_EQ(id, 1u);
 }
 
+TEST(EdmaInstanceDeathTest, OpeningWithoutParametersStopsOnTheAssertion)
+{
+    EXPECT_EXIT(sim::testing::run_on_core([] {
+                    startEdma(0, 0);
+                    gEdmaConfigNum = 1;
+                    (void)EDMA_open(0, nullptr);
+                    std::exit(0);
+                }),
+                ::testing::ExitedWithCode(65), "assertion stop: NULL != prms");
+}
+
 TEST(EdmaInstanceDeathTest, AllocatingAnUnknownTypeStopsOnTheAssertion)
 {
     EXPECT_EXIT(sim::testing::run_on_core([] {
