@@ -178,7 +178,8 @@ void EDMA_close(EDMA_Handle handle)
         return;
     }
     DebugP_assert(NULL != object);
-    DebugP_assert(NULL != config->attrs);
+    const EDMA_Attrs *attrs = config->attrs;
+    DebugP_assert(NULL != attrs);
     if (object->hwiHandle != nullptr) {
         HwiP_destruct(&object->hwiObj);
         object->hwiHandle = nullptr;
@@ -223,13 +224,14 @@ int32_t EDMA_allocResource(EDMA_Handle handle, uint32_t resType, uint32_t *resId
         return SystemP_FAILED;  // nothing can be handed out by a closed instance
     }
     DebugP_assert(NULL != object);
-    DebugP_assert(NULL != config->attrs);
+    const EDMA_Attrs *attrs = config->attrs;
+    DebugP_assert(NULL != attrs);
     if (kindOf(resType).limit == 0U) {
         DebugP_assert(FALSE);
         return SystemP_FAILED;
     }
     const uintptr_t key = HwiP_disable();
-    const int32_t status = allocate(object, config->attrs, resType, resId);
+    const int32_t status = allocate(object, attrs, resType, resId);
     HwiP_restore(key);
     return status;
 }
@@ -249,7 +251,8 @@ int32_t EDMA_freeResource(EDMA_Handle handle, uint32_t resType, uint32_t *resId)
         return SystemP_FAILED;  // a closed instance changes nothing
     }
     DebugP_assert(NULL != object);
-    DebugP_assert(NULL != config->attrs);
+    const EDMA_Attrs *attrs = config->attrs;
+    DebugP_assert(NULL != attrs);
     const uint32_t id = *resId;
     const uintptr_t key = HwiP_disable();
     mapOf(object->allocResource, resType)[id / 32U] &= ~(1U << (id % 32U));
@@ -295,7 +298,8 @@ int32_t EDMA_registerIntr(EDMA_Handle handle, Edma_IntrHandle intrObj)
         return SystemP_FAILED;
     }
     DebugP_assert(NULL != object);
-    DebugP_assert(NULL != config->attrs);
+    const EDMA_Attrs *attrs = config->attrs;
+    DebugP_assert(NULL != attrs);
 
     int32_t status = SystemP_SUCCESS;
     const uintptr_t key = HwiP_disable();
@@ -322,7 +326,7 @@ int32_t EDMA_registerIntr(EDMA_Handle handle, Edma_IntrHandle intrObj)
     HwiP_restore(key);
 
     if (status == SystemP_SUCCESS) {
-        EDMAEnableEvtIntrRegion(config->attrs->baseAddr, config->attrs->initPrms.regionId, intrObj->tccNum);
+        EDMAEnableEvtIntrRegion(attrs->baseAddr, attrs->initPrms.regionId, intrObj->tccNum);
     }
     return status;
 }
@@ -338,7 +342,8 @@ int32_t EDMA_unregisterIntr(EDMA_Handle handle, Edma_IntrHandle intrObj)
         return SystemP_FAILED;  // a closed instance holds no records
     }
     DebugP_assert(NULL != object);
-    DebugP_assert(NULL != config->attrs);
+    const EDMA_Attrs *attrs = config->attrs;
+    DebugP_assert(NULL != attrs);
 
     bool found = false;
     const uintptr_t key = HwiP_disable();
@@ -369,7 +374,7 @@ int32_t EDMA_unregisterIntr(EDMA_Handle handle, Edma_IntrHandle intrObj)
     if (!found) {
         return SystemP_FAILED;
     }
-    EDMADisableEvtIntrRegion(config->attrs->baseAddr, config->attrs->initPrms.regionId, intrObj->tccNum);
+    EDMADisableEvtIntrRegion(attrs->baseAddr, attrs->initPrms.regionId, intrObj->tccNum);
     return SystemP_SUCCESS;
 }
 
