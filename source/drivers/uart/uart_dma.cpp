@@ -182,7 +182,9 @@ int32_t stopAfterTimeout(UART_Object *o, bool write)
 int32_t transfer(UART_Handle handle, UART_Object *o, UART_Transaction *trans, bool write)
 {
     UART_EdmaParams *ep = write ? &o->txEdmaParams : &o->rxEdmaParams;
-    const uint32_t dataReg = write ? busAddress(&o->pSCIRegs->SCITD) : busAddress(&o->pSCIRegs->SCIRD);
+    // The data register's address as the CPU sees it.
+    const uint32_t dataReg = static_cast<uint32_t>(
+        reinterpret_cast<uintptr_t>(write ? &o->pSCIRegs->SCITD : &o->pSCIRegs->SCIRD));
     if (write) {
         disableTxDma(o);
         program(ep, busAddress(trans->buf), 1, dataReg, 0, trans->count);

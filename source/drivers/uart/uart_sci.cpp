@@ -4,7 +4,7 @@
 #include <kernel/dpl/AddrTranslateP.h>
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>
-#include <kernel/dpl/TaskP.h>
+
 
 #include "hw_access.h"
 #include "uart_priv.h"
@@ -45,7 +45,6 @@ void rxIntrDisable(UART_Object *o) { reg(o->pSCIRegs->SCICLEARINT, kIntRx); }
 bool isTxIntrEnabled(UART_Object *o) { return (reg(o->pSCIRegs->SCISETINT) & kIntTx) != 0u; }
 bool isRxIntrEnabled(UART_Object *o) { return (reg(o->pSCIRegs->SCISETINT) & kIntRx) != 0u; }
 bool isTxRdy(UART_Object *o) { return (reg(o->pSCIRegs->SCIFLR) & kFlrTxReady) != 0u; }
-bool isRxRdy(UART_Object *o) { return (reg(o->pSCIRegs->SCIFLR) & kFlrRxReady) != 0u; }
 
 void txChar(UART_Object *o)
 {
