@@ -15,6 +15,10 @@ namespace {
 
 constexpr uint32_t kRecordBytes = sizeof(FeatExtract_moduleInstance);
 
+// Detection matrix of the tests (the largest used is 8 x 64), kept out of
+// the fixture so that the fixture stays small on the device.
+uint32_t matrix[8 * 64];
+
 FeatExtract_moduleConfig config(uint32_t ranges, int32_t dopplers, uint32_t numFrames)
 {
     FeatExtract_moduleConfig c;
@@ -58,7 +62,6 @@ protected:
 
     void *handle = nullptr;
     FeatExtract_moduleInstance *inst = nullptr;
-    uint32_t matrix[64 * 64];
     uint32_t cells[8];
     int16_t elev[8], azim[8];
     FeatExtract_featOutput out;
