@@ -430,7 +430,7 @@ std::string spectrumBench(Rng &rng)
         float out[6];
         double margin = 0.0;
         do {
-            c.numFreqBins = sizes[rng.below(std::size(sizes))];
+            c.numFreqBins = (t == 1) ? 1024u : sizes[rng.below(std::size(sizes))];  // test 1: the largest spectrum
             c.freqStep = steps[rng.below(std::size(steps))];
             const auto &th = thr[rng.below(std::size(thr))];
             c.low = th[0];
