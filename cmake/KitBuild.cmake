@@ -7,7 +7,8 @@
 #   A GoogleTest program whose tests run on the simulated device; each test runs
 #   in a process of its own. Simulation build only (nothing in the target build).
 # kit_pure_test(<name> SOURCES ... [LINK ...] [STACK_SIZE n] [HEAP_SIZE n] [TIME_LIMIT_MS n] [TIMEOUT s])
-#   Tests of pure computation, run in both builds (see below and docs/testing.md).
+#   Tests of pure computation, run in both builds: on the simulated device's
+#   host and on an emulated Cortex-M4F (see below and docs/testing.md).
 # kit_sim_program(<name> SOURCES ... [LINK ...])
 #   A firmware program for the simulated device (its main runs on the simulated core).
 #   Simulation build only.
