@@ -97,8 +97,8 @@ Outcome testEnded(const char *suite, const char *name)
 
 void formatLine(const Outcome &outcome, const char *suite, const char *name, char *buffer, size_t size)
 {
-    (void)std::snprintf(buffer, size, "digest %s.%s " KIT_DIGEST_HEX " (%" PRIu32 " values)", suite, name,
-                        KIT_DIGEST_HEX_ARGS(outcome.value), outcome.count);
+    (void)std::snprintf(buffer, size, "digest %s.%s " KIT_DIGEST_HEX " (%" PRIu32 " value%s)", suite, name,
+                        KIT_DIGEST_HEX_ARGS(outcome.value), outcome.count, outcome.count == 1u ? "" : "s");
 }
 
 bool formatFailure(const Outcome &outcome, const char *suite, const char *name, char *buffer, size_t size)
