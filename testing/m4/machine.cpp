@@ -494,9 +494,13 @@ extern "C" void *_sbrk(ptrdiff_t increment)
     return previous;
 }
 
-// No start files are linked: the constructor tables alone drive initialisation.
+// No start files are linked: the constructor tables alone drive initialisation,
+// and this program is the only module that registers destructors.
 extern "C" __attribute__((weak)) void _init(void) {}
 extern "C" __attribute__((weak)) void _fini(void) {}
+extern "C" {
+__attribute__((weak)) void *__dso_handle = nullptr;
+}
 
 // The formatted-output sink of the kit's log and assertion code.
 extern "C" __attribute__((weak)) void putchar_(char c) { testing::internal::outChar(c); }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "kit_digest.h"
 
@@ -38,6 +39,8 @@ TEST(Report, FloatingPointAndStrings)
     EXPECT_DOUBLE_EQ(0.1 + 0.2, 0.3);
     const char *none = nullptr;
     EXPECT_STREQ("radar\n", none);
+    const std::string text = "radar";
+    EXPECT_EQ(text, "sonar") << "streamed: " << text;
 }
 
 class ReportFixture : public ::testing::Test {

@@ -7,7 +7,7 @@
 //   TEST(Suite, Name), TEST_F(Fixture, Name) (SetUp, TearDown),
 //   EXPECT_/ASSERT_ EQ NE LT LE GT GE TRUE FALSE NEAR FLOAT_EQ DOUBLE_EQ
 //   STREQ STRNE, FAIL(), ADD_FAILURE(), SUCCEED(), each taking `<< message`
-//   (strings, characters, numbers, bool, pointers, enums).
+//   (strings and string classes, characters, numbers, bool, pointers, enums).
 //
 // Comparisons, their failure texts and the floating-point rules (NEAR on
 // doubles, FLOAT_EQ and DOUBLE_EQ within 4 units in the last place, NaN never
@@ -20,6 +20,7 @@
 // Light standard headers that GoogleTest's header brings along too.
 #include <cstddef>
 #include <cstdint>
+#include <concepts>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -83,6 +84,12 @@ inline void streamAddress(const volatile void *address) { printPointer(const_cas
 template <typename T>
 struct Unsupported : std::false_type {};
 
+// String classes (std::string, std::string_view of a terminated string...).
+template <typename T>
+constexpr bool kHasCStr = requires(const T &value) {
+    { value.c_str() } -> std::convertible_to<const char *>;
+};
+
 template <typename T>
 constexpr bool kIsCharType = std::is_same_v<T, char> || std::is_same_v<T, signed char> ||
                              std::is_same_v<T, unsigned char>;
@@ -110,6 +117,8 @@ void printValue(const T &value)
         out("(nullptr)");
     } else if constexpr (std::is_pointer_v<U> || std::is_array_v<U>) {
         printAddress(value);
+    } else if constexpr (kHasCStr<U>) {
+        printString(value.c_str());
     } else {
         printBytes(&value, sizeof value);
     }
@@ -138,6 +147,8 @@ void streamValue(const T &value)
         out("(nullptr)");
     } else if constexpr (std::is_pointer_v<U> || std::is_array_v<U>) {
         streamAddress(value);
+    } else if constexpr (kHasCStr<U>) {
+        out(value.c_str());
     } else {
         static_assert(Unsupported<U>::value,
                       "the target test harness streams strings, characters, numbers, bool, pointers and enums");
