@@ -118,9 +118,10 @@ endfunction()
 #   CTest registration (for tests of the runner itself).
 function(kit_m4_test_image name)
   cmake_parse_arguments(ARG "" "STACK_SIZE;HEAP_SIZE;TIME_LIMIT_MS" "SOURCES;LINK" ${ARGN})
+  set(script ${KIT_ROOT}/testing/m4/mps2_an386.ld)
   kit_golden_digests(${name} golden)
   add_executable(${name} ${ARG_SOURCES} ${golden})
-  set_target_properties(${name} PROPERTIES SUFFIX ".elf" LINK_DEPENDS ${KIT_M4_LINKER_SCRIPT})
+  set_target_properties(${name} PROPERTIES SUFFIX ".elf" LINK_DEPENDS ${script})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} kit_m4_harness kit_test_digest kit_platform)
   kit_firmware_options(${name})
   # As in the simulation build, where GoogleTest's headers need it.
@@ -128,7 +129,7 @@ function(kit_m4_test_image name)
   # No start files: the harness has its own start-up. Newlib's small C
   # library with float formatting, and the debugger console (semihosting).
   # Its prebuilt objects carry no stack note, which is of no concern here.
-  target_link_options(${name} PRIVATE -T${KIT_M4_LINKER_SCRIPT} -nostartfiles --specs=nano.specs --specs=rdimon.specs
+  target_link_options(${name} PRIVATE -T${script} -nostartfiles --specs=nano.specs --specs=rdimon.specs
     -Wl,--undefined=_printf_float -Wl,--gc-sections -Wl,--no-warn-execstack
     -Wl,-Map=$<TARGET_FILE_DIR:${name}>/${name}.map)
   foreach(size STACK_SIZE HEAP_SIZE TIME_LIMIT_MS)

@@ -27,7 +27,7 @@ extern const uint8_t __kit_ram_length[];
 void initialise_monitor_handles(void);
 void __libc_init_array(void);
 [[noreturn]] void kit_m4_start(void);
-void kit_m4_exception(const uint32_t *frame, uint32_t excReturn);
+void kit_m4_exception(const uint32_t *frame);
 }
 
 namespace kit_m4 {
@@ -392,7 +392,6 @@ bool kit_m4::commandLine(char *buffer, size_t size)
 void kit_m4::exitProgram(int status)
 {
     flushOutput();
-    (void)std::fflush(stdout);
     const uint32_t block[2] = {kAdpApplicationExit, static_cast<uint32_t>(status)};
     (void)semihost(kSysExitExtended, block);
     // An emulator without the extended exit reports failure as a run-time error.
@@ -450,12 +449,13 @@ extern "C" void kit_m4_start(void)
     (void)std::setvbuf(stdout, nullptr, _IONBF, 0);
     __libc_init_array();
 
-    kit_m4::exitProgram(kit_m4::runAllTests());
+    const int status = kit_m4::runAllTests();
+    (void)std::fflush(stdout);
+    kit_m4::exitProgram(status);
 }
 
-extern "C" void kit_m4_exception(const uint32_t *frame, uint32_t excReturn)
+extern "C" void kit_m4_exception(const uint32_t *frame)
 {
-    (void)excReturn;
     const uint32_t number = HW_RD_REG32_RAW(kScbIcsr) & kIcsrVectActiveMask;
     if (number != kSysTickException) {
         faultReport(number, frame);

@@ -79,8 +79,8 @@ kit_m4_reset:
     .size kit_m4_reset, . - kit_m4_reset
 
 /*
- * Every other exception: kit_m4_exception(frame, excReturn) with the frame
- * on the stack that was in use; returns only for the time-limit tick.
+ * Every other exception: kit_m4_exception(frame) with the exception frame on
+ * the stack that was in use; it returns only for the time-limit tick.
  */
     .global kit_m4_exception_entry
     .type kit_m4_exception_entry, %function
@@ -90,10 +90,9 @@ kit_m4_exception_entry:
     ite   eq
     mrseq r0, msp
     mrsne r0, psp
-    mov   r1, lr
-    push  {r1, lr}
+    push  {r4, lr}
     bl    kit_m4_exception
-    pop   {r1, pc}
+    pop   {r4, pc}
     .size kit_m4_exception_entry, . - kit_m4_exception_entry
 
     .section .note.GNU-stack, "", %progbits
