@@ -1,8 +1,10 @@
 # Runs a firmware program on the simulated device and checks how it ends.
 #   -DPROGRAM=path -DEXPECT_STATUS=n [-DEXPECT_OUTPUT=regex] [-DARGS=...]
-#   [-DINPUT=text typed on the console UART]
+#   [-DINPUT=text typed on the console UART; \r and \n stand for CR and LF]
 set(input_args)
 if(DEFINED INPUT)
+  string(REPLACE "\\r" "\r" INPUT "${INPUT}")
+  string(REPLACE "\\n" "\n" INPUT "${INPUT}")
   string(RANDOM LENGTH 12 tag)
   set(input_file ${CMAKE_CURRENT_BINARY_DIR}/program-input-${tag}.txt)
   file(WRITE ${input_file} "${INPUT}")
