@@ -84,26 +84,26 @@ void configInstance(UART_Config *config)
     UART_Object *o = config->object;
     const UART_Params &p = o->prms;
     o->pSCIRegs = reinterpret_cast<RGL_app_uartRegs *>(static_cast<uintptr_t>(config->attrs->baseAddr));
-    RGL_app_uartRegs *r = o->pSCIRegs;
-    reg(r->SCIGCR0, reg(r->SCIGCR0) | kGcr0OutOfReset);
-    reg(r->SCIGCR1, reg(r->SCIGCR1) & ~kGcr1SwnRst);
-    reg(r->SCICLEARINT, 0xFFFFFFFFu);
-    reg(r->SCICLEARINTLVL, 0xFFFFFFFFu);
-    const uint32_t pio = reg(r->SCIPIO0);
-    reg(r->SCIPIO0, pio | 4u);
-    reg(r->SCIPIO0, pio | 6u);
-    reg(r->SCIPIO0, pio | 7u);
+    RGL_app_uartRegs &r = *o->pSCIRegs;
+    reg(r.SCIGCR0, reg(r.SCIGCR0) | kGcr0OutOfReset);
+    reg(r.SCIGCR1, reg(r.SCIGCR1) & ~kGcr1SwnRst);
+    reg(r.SCICLEARINT, 0xFFFFFFFFu);
+    reg(r.SCICLEARINTLVL, 0xFFFFFFFFu);
+    const uint32_t pio = reg(r.SCIPIO0);
+    reg(r.SCIPIO0, pio | 4u);
+    reg(r.SCIPIO0, pio | 6u);
+    reg(r.SCIPIO0, pio | 7u);
     uint32_t gcr1 = kGcr1Async8N1 | ((p.stopBits != 0u) ? kGcr1TwoStopBits : 0u);
     if (p.parityType == 1u) {
         gcr1 |= kGcr1Parity;
     } else if (p.parityType == 3u) {
         gcr1 |= kGcr1EvenParity;
     }
-    reg(r->SCIGCR1, gcr1);
-    reg(r->SCICHAR, p.dataLength & 7u);
+    reg(r.SCIGCR1, gcr1);
+    reg(r.SCICHAR, p.dataLength & 7u);
     o->shiftJustification = static_cast<uint8_t>(7u - p.dataLength);
-    reg(r->SCIBAUD, config->attrs->inputClkFreq / (p.baudRate * 16u) - 1u);
-    reg(r->SCISETINT, kIntLineErrors);
+    reg(r.SCIBAUD, config->attrs->inputClkFreq / (p.baudRate * 16u) - 1u);
+    reg(r.SCISETINT, kIntLineErrors);
 }
 
 // Releases what open constructed (each only if constructed).
