@@ -8,9 +8,6 @@
 extern "C" {
 #endif
 
-/* Gives other tasks the processor while waiting (no-op on bare metal). */
-void TaskP_yield(void);
-
 int32_t UART_writeDma(UART_Handle handle, UART_Object *object, UART_Transaction *trans);
 int32_t UART_readDma(UART_Handle handle, UART_Object *object, UART_Transaction *trans);
 /* Releases the DMA resources of an instance (those set up only). */

@@ -4,6 +4,7 @@
 #include <kernel/dpl/AddrTranslateP.h>
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>
+#include <kernel/dpl/TaskP.h>
 
 
 #include "hw_access.h"
