@@ -1,5 +1,5 @@
-// SoC support: module clock calls over the clock model, control-module locks
-// and the CPU-to-bus address window.
+// SoC support: module clock calls over the clock model, control-module locks,
+// the CPU-to-bus address window and the core's name.
 #include <drivers/soc/soc.h>
 #include <kernel/dpl/SystemP.h>
 
@@ -45,6 +45,10 @@ constexpr uintptr_t kRamWindow1Bus = 0x22480000U;
 constexpr uint32_t kPwmGateMask = 0x001C0000U;
 constexpr uint32_t kPwmGateShift = 18U;
 constexpr uint32_t kPwmGated = 7U;
+
+// Core names for log prefixes (at most six characters keep the prefix aligned).
+const char kCoreNameM4f[] = "m4f";
+const char kCoreNameUnknown[] = "?";
 
 }  // namespace
 
@@ -106,6 +110,12 @@ uint64_t SOC_virtToPhy(void *virtAddr)
         return addr | kRamWindow1Bus;
     }
     return addr;
+}
+
+char *SOC_getCoreName(uint16_t coreId)
+{
+    // The names are constants; the result's type is the one callers hold.
+    return const_cast<char *>(coreId == SOC_CORE_ID_M4F ? kCoreNameM4f : kCoreNameUnknown);
 }
 
 }  // extern "C"

@@ -1,7 +1,8 @@
 /*
  * SoC support of the application core: peripheral clocks (through the clock
  * model in soc_rcm.h), control-module locks, the CPU-to-bus address window,
- * hardware memory initialisation and fused device information.
+ * hardware memory initialisation, fused device information and the core's
+ * name.
  */
 #ifndef SOC_H_
 #define SOC_H_
@@ -53,6 +54,16 @@ void SOC_memoryInit(void);
 
 /** The silicon revision (PG version) from the efuses. */
 uint8_t SOC_getEfusePgVersion(void);
+
+/** Core id of the application core (the device's only core). */
+#define SOC_CORE_ID_M4F (0U)
+
+/**
+ * A short name of the core with the given id, for log-line prefixes: a
+ * constant string of at most six characters that lives as long as the
+ * program (never written through the pointer); "?" for an unknown id.
+ */
+char *SOC_getCoreName(uint16_t coreId);
 
 #ifdef __cplusplus
 }
