@@ -58,11 +58,18 @@ static inline void Cpu_wfi(void) { __asm volatile("wfi" : : : "memory"); }
 static inline void Cpu_dsb(void) { __asm volatile("dsb" : : : "memory"); }
 static inline void Cpu_isb(void) { __asm volatile("isb" : : : "memory"); }
 static inline void Cpu_dmb(void) { __asm volatile("dmb" : : : "memory"); }
-/* On the device the loop around a halt point simply spins until a debugger ends it. */
+/*
+ * On the device the loop around a halt point simply spins until a debugger
+ * ends it. A test image for the emulated core defines Cpu_haltHook, which
+ * reports the halt and ends the program; device images leave it undefined,
+ * so its address is null and nothing is called.
+ */
+extern void Cpu_haltHook(uint32_t kind, const char *what) __attribute__((weak));
 static inline void Cpu_haltPoint(uint32_t kind, const char *what)
 {
-    (void)kind;
-    (void)what;
+    if (Cpu_haltHook != 0) {
+        Cpu_haltHook(kind, what);
+    }
 }
 
 #endif
