@@ -1,5 +1,5 @@
 // The emulated machine under the test runner (QEMU mps2-an386, Cortex-M4F):
-// core set-up after reset, the MPU map, fault and time-limit reports,
+// core set-up after reset, the MPU map, fault, halt and time-limit reports,
 // semihosting console and exit, the bounded heap and the stack high-water
 // mark.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "cpu_m4.h"
 #include "hw_access.h"
 #include "machine.h"
 
@@ -476,6 +477,37 @@ extern "C" void kit_m4_exception(const uint32_t *frame)
     }
     report.write();
     kit_m4::exitProgram(kit_m4::kExitTimeLimit);
+}
+
+// --- halt points of kit code ---------------------------------------------------
+
+namespace {
+
+const char *haltName(uint32_t kind)
+{
+    switch (kind) {
+    case CPU_HALT_ASSERT: return "kit assertion failed";
+    case CPU_HALT_FAULT: return "kit fault handler halted";
+    case CPU_HALT_PARKED: return "kit code parked the program";
+    default: return "kit code halted";
+    }
+}
+
+}  // namespace
+
+// Where kit code would spin until a debugger ends it (cpu_m4.h): a failed
+// assertion, a fault handler, a program parking itself. Here the program
+// ends at once with a report instead of running into the time limit.
+extern "C" void Cpu_haltHook(uint32_t kind, const char *what)
+{
+    const uint32_t caller = addressOf(__builtin_return_address(0)) & ~1u;
+    kit_m4::flushOutput();
+    Report report;
+    report.text("\n*** ").text(haltName(kind)).text(" ").test().text(": ").text(what != nullptr ? what : "?").text("\n");
+    report.write();
+    report.text("    halted at pc ").hex(caller).text(" (arm-none-eabi-addr2line -e <image>)\n");
+    report.write();
+    kit_m4::exitProgram(kit_m4::kExitHalt);
 }
 
 // --- C runtime hooks ------------------------------------------------------------

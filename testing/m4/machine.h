@@ -15,6 +15,7 @@ constexpr int kExitFailed = 1;     // at least one test failed
 constexpr int kExitNoTest = 2;     // no test ran
 constexpr int kExitFault = 3;      // a fault or unexpected exception
 constexpr int kExitTimeLimit = 4;  // a test ran past its time limit
+constexpr int kExitHalt = 5;       // kit code reached a halt point (a failed kit assertion)
 
 // Writes text to the debugger console at once (no buffering).
 void consoleWrite(const char *text);

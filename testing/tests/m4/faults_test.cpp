@@ -1,10 +1,11 @@
-// Faults and hangs: each test ends the program with a report (run one at a
+// Faults, halts and hangs: each test ends the program with a report (run one at a
 // time with a filter; CMakeLists.txt holds the expected reports).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include <kernel/dpl/DebugP.h>
+#include <kernel/dpl/HwiP.h>
 
 namespace {
 
@@ -67,7 +68,15 @@ TEST(Fault, RunsPastTheTimeLimit)
     }
 }
 
-// A failed assertion in kit code masks interrupts and spins, as on the device.
+// A failed assertion in kit code masks interrupts and reaches its halt
+// point, where the device would spin: the runner ends the program there.
 TEST(Fault, FailedKitAssertion) { DebugP_assertNoLog(gZero != 0u); }
+
+// A logging assertion reports first.
+TEST(Fault, FailedKitLoggingAssertion) { DebugP_assert(gZero != 0u); }
+
+// So does a fault handler of the porting layer (called directly: the runner
+// has exception handlers of its own).
+TEST(Fault, KitFaultHandlerHalts) { HwiP_hardFault_handler(); }
 
 }  // namespace
