@@ -1,18 +1,41 @@
-// The heap's stops on the simulated core: a failed check of the heap is a
-// logging assertion that reports and halts the program. The heap algorithm
-// itself (sizes, splitting, coalescing, statistics, what it does when a check
-// is cleared) is tested as pure computation in heapcore_test.cpp.
+// Heaps over caller memory on the simulated core, through the porting
+// layer's heap front (this source is built for both backends): sizes,
+// splitting, coalescing and statistics (the cases of heap_cases.h, which
+// also run as pure computation in heapcore_test.cpp), and the stops on a
+// failed check on construction and free.
 #include <cstdint>
 
 #include <kernel/dpl/HeapP.h>
 
+#include "heap_cases.h"
 #include "sim/testing.h"
 
 namespace {
 
-alignas(64) uint8_t gMem[8192];
+alignas(64) uint8_t gMem[heapcases::kMemorySize];
 
 }  // namespace
+
+SIM_TEST(HeapP, ConstructionLeavesOneFreeBlockBeforeTheEndMarker)
+{
+    heapcases::constructionLeavesOneFreeBlockBeforeTheEndMarker(gMem);
+}
+
+SIM_TEST(HeapP, AllocationsTakeAlignedBlocksWithTheirHeader)
+{
+    heapcases::allocationsTakeAlignedBlocksWithTheirHeader(gMem);
+}
+
+SIM_TEST(HeapP, BadRequestsFail) { heapcases::badRequestsFail(gMem); }
+
+SIM_TEST(HeapP, BlockIsSplitOnlyWhenMoreThanTwoHeadersRemain)
+{
+    heapcases::blockIsSplitOnlyWhenMoreThanTwoHeadersRemain(gMem);
+}
+
+SIM_TEST(HeapP, FreedNeighboursCoalesceInEitherOrder) { heapcases::freedNeighboursCoalesceInEitherOrder(gMem); }
+
+SIM_TEST(HeapP, FirstFitInAddressOrder) { heapcases::firstFitInAddressOrder(gMem); }
 
 TEST(HeapPDeathTest, FreeOfABlockThatIsNotAllocatedStops)
 {
@@ -46,3 +69,5 @@ TEST(HeapPDeathTest, MemoryTooSmallForOneBlockAndTheEndMarkerStops)
             << "offset " << c.offset << " size " << c.size;
     }
 }
+
+SIM_TEST(HeapP, SmallestUsableMemoryHoldsOneMinimalBlock) { heapcases::smallestUsableMemoryHoldsOneMinimalBlock(gMem); }

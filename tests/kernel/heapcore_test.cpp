@@ -1,6 +1,7 @@
 // The heap algorithm as pure computation, in both builds: block layout,
 // splitting, coalescing, alignment, exhaustion and statistics, through the
-// bare-metal heap front (which takes no lock).
+// bare-metal heap front (which takes no lock): the cases of heap_cases.h and
+// those that need the recorder below or a digest.
 //
 // The program links the heap's own sources (CMakeLists.txt) and, in place
 // of the porting layer's assertion, the recorder below: a failed assertion
@@ -15,6 +16,7 @@
 #include <kernel/dpl/DebugP.h>
 #include <kernel/dpl/HeapP.h>
 
+#include "heap_cases.h"
 #include "kit_digest.h"
 
 namespace {
@@ -46,19 +48,12 @@ extern "C" void _DebugP_assert(int expression, const char *file, const char *fun
 
 namespace {
 
-alignas(64) uint8_t gMem[8192];
+using heapcases::offsetOf;
+using heapcases::stats;
 
-HeapP_MemStats stats(HeapP_Object *heap)
-{
-    HeapP_MemStats s;
-    std::memset(&s, 0xA5, sizeof s);
-    HeapP_getHeapStats(heap, &s);
-    return s;
-}
+alignas(64) uint8_t gMem[heapcases::kMemorySize];
 
-uintptr_t offsetOf(const void *p) { return reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(gMem); }
-
-class HeapP : public ::testing::Test {
+class HeapCore : public ::testing::Test {
 protected:
     void SetUp() override { gStops = Stops{0u, "", "", ""}; }
     // Every test that provokes an assertion checks and clears it.
@@ -67,138 +62,36 @@ protected:
     HeapP_Object heap;
 };
 
-TEST_F(HeapP, ConstructionLeavesOneFreeBlockBeforeTheEndMarker)
+// The cases that also run on the simulated core through each library (heap_test.cpp).
+TEST_F(HeapCore, ConstructionLeavesOneFreeBlockBeforeTheEndMarker)
 {
-    HeapP_construct(&heap, gMem, 4096u);
-    EXPECT_EQ(HeapP_getFreeHeapSize(&heap), 4032u);
-    EXPECT_EQ(HeapP_getMinimumEverFreeHeapSize(&heap), 4032u);
-    const HeapP_MemStats s = stats(&heap);
-    EXPECT_EQ(s.numberOfFreeBlocks, 1u);
-    EXPECT_EQ(s.sizeOfLargestFreeBlockInBytes, 4032u);
-    EXPECT_EQ(s.sizeOfSmallestFreeBlockInBytes, 4032u);
-    EXPECT_EQ(s.availableHeapSpaceInBytes, 4032u);
-    EXPECT_EQ(s.numberOfSuccessfulAllocations, 0u);
-    EXPECT_EQ(s.numberOfSuccessfulFrees, 0u);
-    HeapP_destruct(&heap);
-
-    HeapP_construct(&heap, gMem, 2048u);
-    EXPECT_EQ(HeapP_getFreeHeapSize(&heap), 1984u);
-    // An unaligned start is raised to the next 64 bytes and the size reduced.
-    HeapP_construct(&heap, gMem + 1, 4096u);
-    EXPECT_EQ(HeapP_getFreeHeapSize(&heap), 3968u);
-    void *p = HeapP_alloc(&heap, 1u);
-    EXPECT_EQ(offsetOf(p), 128u);
+    heapcases::constructionLeavesOneFreeBlockBeforeTheEndMarker(gMem);
 }
 
-TEST_F(HeapP, AllocationsTakeAlignedBlocksWithTheirHeader)
+TEST_F(HeapCore, AllocationsTakeAlignedBlocksWithTheirHeader)
 {
-    HeapP_construct(&heap, gMem, 4096u);
-    void *p = HeapP_alloc(&heap, 1u);
-    EXPECT_EQ(offsetOf(p), 64u);
-    EXPECT_EQ(HeapP_getFreeHeapSize(&heap), 4032u - 128u);
-
-    HeapP_construct(&heap, gMem, 2048u);
-    void *q = HeapP_alloc(&heap, 1023u);
-    ASSERT_NE(q, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % 64u, 0u);
-    EXPECT_EQ(HeapP_getFreeHeapSize(&heap), 896u);
-    std::memset(q, 0x5A, 1023u);  // the whole request is usable
-    void *r = HeapP_alloc(&heap, 900u);  // 1024 wanted, 896 free
-    EXPECT_EQ(r, nullptr);
-    const HeapP_MemStats s = stats(&heap);
-    EXPECT_EQ(s.numberOfSuccessfulAllocations, 1u);
-    EXPECT_EQ(s.minimumEverFreeBytesRemaining, 896u);
+    heapcases::allocationsTakeAlignedBlocksWithTheirHeader(gMem);
 }
 
-TEST_F(HeapP, BadRequestsFail)
+TEST_F(HeapCore, BadRequestsFail) { heapcases::badRequestsFail(gMem); }
+
+TEST_F(HeapCore, BlockIsSplitOnlyWhenMoreThanTwoHeadersRemain)
 {
-    HeapP_construct(&heap, gMem, 4096u);
-    const size_t requests[] = {0u, 0x80000000u, 0xFFFFFFFFu, 4033u, static_cast<size_t>(-1)};
-    for (size_t n : requests) {
-        EXPECT_EQ(HeapP_alloc(&heap, n), nullptr) << n;
-    }
-    EXPECT_EQ(HeapP_getFreeHeapSize(&heap), 4032u);
-    HeapP_free(&heap, nullptr);  // nothing
-    EXPECT_EQ(stats(&heap).numberOfSuccessfulFrees, 0u);
+    heapcases::blockIsSplitOnlyWhenMoreThanTwoHeadersRemain(gMem);
 }
 
-TEST_F(HeapP, BlockIsSplitOnlyWhenMoreThanTwoHeadersRemain)
-{
-    HeapP_construct(&heap, gMem, 384u);  // one free block of 320 bytes
-    ASSERT_EQ(HeapP_getFreeHeapSize(&heap), 320u);
-    void *p = HeapP_alloc(&heap, 100u);  // wants 192: 128 would remain
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(HeapP_getFreeHeapSize(&heap), 0u);
-    HeapP_MemStats s = stats(&heap);
-    EXPECT_EQ(s.numberOfFreeBlocks, 0u);
-    EXPECT_EQ(s.sizeOfLargestFreeBlockInBytes, 0u);
-    EXPECT_EQ(s.sizeOfSmallestFreeBlockInBytes, 0xFFFFFFFFu);
-    HeapP_free(&heap, p);
-    EXPECT_EQ(HeapP_getFreeHeapSize(&heap), 320u);
+TEST_F(HeapCore, FreedNeighboursCoalesceInEitherOrder) { heapcases::freedNeighboursCoalesceInEitherOrder(gMem); }
 
-    HeapP_construct(&heap, gMem, 448u);  // 384: 192 remain, split
-    p = HeapP_alloc(&heap, 100u);
-    EXPECT_EQ(HeapP_getFreeHeapSize(&heap), 192u);
-    s = stats(&heap);
-    EXPECT_EQ(s.numberOfFreeBlocks, 1u);
-    EXPECT_EQ(s.sizeOfLargestFreeBlockInBytes, 192u);
-}
+TEST_F(HeapCore, FirstFitInAddressOrder) { heapcases::firstFitInAddressOrder(gMem); }
 
-TEST_F(HeapP, FreedNeighboursCoalesceInEitherOrder)
+TEST_F(HeapCore, SmallestUsableMemoryHoldsOneMinimalBlock)
 {
-    for (int order = 0; order < 2; order++) {
-        HeapP_construct(&heap, gMem, 4096u);
-        void *a = HeapP_alloc(&heap, 64u);
-        void *b = HeapP_alloc(&heap, 64u);
-        void *c = HeapP_alloc(&heap, 64u);
-        ASSERT_NE(c, nullptr);
-        EXPECT_EQ(stats(&heap).numberOfFreeBlocks, 1u);
-        HeapP_free(&heap, order == 0 ? a : b);
-        EXPECT_EQ(stats(&heap).numberOfFreeBlocks, 2u) << order;
-        HeapP_free(&heap, order == 0 ? b : a);
-        HeapP_MemStats s = stats(&heap);
-        EXPECT_EQ(s.numberOfFreeBlocks, 2u) << order;  // a+b, and the rest behind c
-        EXPECT_EQ(s.sizeOfSmallestFreeBlockInBytes, 256u) << order;
-        HeapP_free(&heap, c);
-        s = stats(&heap);
-        EXPECT_EQ(s.numberOfFreeBlocks, 1u) << order;
-        EXPECT_EQ(s.sizeOfLargestFreeBlockInBytes, 4032u) << order;
-        EXPECT_EQ(s.numberOfSuccessfulFrees, 3u);
-        EXPECT_EQ(s.minimumEverFreeBytesRemaining, 4032u - 3u * 128u);
-    }
-}
-
-TEST_F(HeapP, FirstFitInAddressOrder)
-{
-    HeapP_construct(&heap, gMem, 4096u);
-    void *a = HeapP_alloc(&heap, 256u);  // 320
-    void *b = HeapP_alloc(&heap, 64u);
-    void *c = HeapP_alloc(&heap, 64u);
-    void *d = HeapP_alloc(&heap, 64u);
-    ASSERT_NE(d, nullptr);
-    HeapP_free(&heap, c);  // a 128-byte hole after b
-    HeapP_free(&heap, a);  // a 320-byte hole at the start
-    // 64 bytes fit both holes: the first by address is taken (and split).
-    void *e = HeapP_alloc(&heap, 64u);
-    EXPECT_EQ(e, a);
-    // The rest of the first hole (192) is too small for 192 + 64: the next fit lies after d.
-    void *f = HeapP_alloc(&heap, 192u);
-    EXPECT_GT(offsetOf(f), offsetOf(d));
-    (void)b;
-}
-
-TEST_F(HeapP, SmallestUsableMemoryHoldsOneMinimalBlock)
-{
-    HeapP_construct(&heap, gMem + 1, 255u);  // 192 once aligned
-    EXPECT_EQ(HeapP_getFreeHeapSize(&heap), 128u);
-    void *p = HeapP_alloc(&heap, 64u);
-    EXPECT_EQ(offsetOf(p), 128u);
-    EXPECT_EQ(HeapP_alloc(&heap, 1u), nullptr);
+    heapcases::smallestUsableMemoryHoldsOneMinimalBlock(gMem);
 }
 
 // Memory too small for one block and the end marker once aligned: the
 // assertion fires and, if it returns, the heap is empty and the memory untouched.
-TEST_F(HeapP, MemoryTooSmallForOneBlockIsRefused)
+TEST_F(HeapCore, MemoryTooSmallForOneBlockIsRefused)
 {
     struct Case {
         size_t offset;
@@ -238,7 +131,7 @@ TEST_F(HeapP, MemoryTooSmallForOneBlockIsRefused)
 }
 
 // A block freed twice trips both checks of the header; the heap then stays as it was.
-TEST_F(HeapP, FreeOfABlockThatIsNotAllocatedChangesNothing)
+TEST_F(HeapCore, FreeOfABlockThatIsNotAllocatedChangesNothing)
 {
     HeapP_construct(&heap, gMem, 4096u);
     void *p = HeapP_alloc(&heap, 10u);
@@ -258,7 +151,7 @@ TEST_F(HeapP, FreeOfABlockThatIsNotAllocatedChangesNothing)
 
     // The heap still works: the freed block is handed out once, then q's neighbour.
     EXPECT_EQ(HeapP_alloc(&heap, 10u), p);
-    EXPECT_EQ(offsetOf(HeapP_alloc(&heap, 10u)), offsetOf(q) + 128u);
+    EXPECT_EQ(offsetOf(gMem, HeapP_alloc(&heap, 10u)), offsetOf(gMem, q) + 128u);
 }
 
 // A long run of allocations and frees of assorted sizes: every block aligned
@@ -266,7 +159,7 @@ TEST_F(HeapP, FreeOfABlockThatIsNotAllocatedChangesNothing)
 // its request rounded up with its header (or up to two headers more when the
 // rest was too small to split) and giving back the same on free, and the
 // same layout in both builds.
-TEST_F(HeapP, AllocationAndFreeSequenceKeepsTheAccounts)
+TEST_F(HeapCore, AllocationAndFreeSequenceKeepsTheAccounts)
 {
     constexpr uint32_t kSize = 4096u;
     constexpr uint32_t kInitialFree = kSize - 64u;
@@ -304,7 +197,7 @@ TEST_F(HeapP, AllocationAndFreeSequenceKeepsTheAccounts)
                 KIT_DIGEST(uint32_t{0xFFFFFFFFu});
             } else {
                 allocations++;
-                const uintptr_t at = offsetOf(slot[i]);
+                const uintptr_t at = offsetOf(gMem, slot[i]);
                 EXPECT_EQ(at % 64u, 0u) << "step " << step;
                 EXPECT_LE(at + length[i], kSize - 64u) << "step " << step;
                 for (uint32_t k = 0; k < length[i]; k++) {
