@@ -1,13 +1,33 @@
 // Process entry of a firmware program in the simulation build: powers the
 // simulated device on and runs the program from its reset vector.
 //
-// Usage: <program> [--time-limit-ms=N]
-// The exit status is the program's (it calls exit(1) when main returns) or
-// one of the simulator's outcomes (sim/report.h).
+// Usage: <program> [options]
+//   --time-limit-ms=N      end the run (status 70) after N ms of virtual time
+//   --verdict=REGEX        end the run successfully (status 0) once REGEX
+//                          matches the program's output and it then runs on
+//                          for the grace time without an assertion, fault or
+//                          deadlock; ending without the verdict is status 73
+//   --verdict-stream=S     the stream the verdict is read from: uart (the
+//                          console UART, default) or console (the debugger
+//                          console, the C runtime's standard output)
+//   --grace-ms=N           virtual time to run on after the verdict (50)
+//   --show=S               the stream shown on standard output, uart or
+//                          console; the other is kept apart. The default is
+//                          the program's own (gKitShowStream, which the
+//                          example configuration defines), else console
+//   --console-log=PATH     also write the debugger console stream to PATH
+//
+// Without --verdict the exit status is the program's (the boot code calls
+// exit(1) when main returns) or one of the simulator's outcomes
+// (sim/report.h). Typed input goes to the console UART.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <regex.h>
+#include <string>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,8 +38,29 @@
 
 // The image's vector table: word 0 the main stack top, word 1 the reset entry.
 extern "C" uint32_t gHwiP_vectorTable[] __attribute__((weak));
+// The stream a program's configuration shows by default ("uart" or "console").
+extern "C" const char gKitShowStream[] __attribute__((weak));
 
 namespace {
+
+enum class Stream { kUart, kConsole };
+
+struct Options {
+    sim::Time limit = sim::kNever;
+    bool has_verdict = false;
+    regex_t verdict{};
+    Stream verdict_stream = Stream::kUart;
+    sim::Time grace = sim::milliseconds(50);
+    Stream show = Stream::kConsole;
+    int console_log_fd = -1;
+};
+
+Options g_options;
+int g_terminal_fd = -1;      // the runner's own standard output
+int g_console_fd = -1;       // the debugger console stream (a memory file)
+off_t g_console_read = 0;    // how much of it has been taken
+std::string g_console;       // the debugger console stream so far
+bool g_verdict_seen = false;
 
 void reset_entry(void *pc) { reinterpret_cast<void (*)()>(pc)(); }
 
@@ -36,8 +77,6 @@ void restore_terminal()
     }
 }
 
-void restore_terminal_on_failure(sim::Outcome, const char *) { restore_terminal(); }
-
 void take_terminal()
 {
     if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &g_saved_terminal) != 0) {
@@ -49,9 +88,167 @@ void take_terminal()
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
         g_terminal_changed = true;
-        std::atexit(restore_terminal);
-        sim::set_fail_handler(restore_terminal_on_failure);
     }
+}
+
+void write_all(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n <= 0) {
+            return;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void verdict_reached();
+
+void check_verdict(Stream stream, const std::string &text)
+{
+    if (g_options.has_verdict && !g_verdict_seen && stream == g_options.verdict_stream &&
+        regexec(&g_options.verdict, text.c_str(), 0, nullptr, 0) == 0) {
+        verdict_reached();
+    }
+}
+
+// Takes what the program wrote to the debugger console since the last look.
+void drain_console()
+{
+    if (g_console_fd < 0) {
+        return;
+    }
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = pread(g_console_fd, buf, sizeof buf, g_console_read);
+        if (n <= 0) {
+            break;
+        }
+        g_console_read += n;
+        g_console.append(buf, static_cast<size_t>(n));
+        if (g_options.show == Stream::kConsole) {
+            write_all(g_terminal_fd, buf, static_cast<size_t>(n));
+        }
+        if (g_options.console_log_fd >= 0) {
+            write_all(g_options.console_log_fd, buf, static_cast<size_t>(n));
+        }
+    }
+    check_verdict(Stream::kConsole, g_console);
+}
+
+// The debugger console is looked at every millisecond of virtual time.
+void on_console_poll(void *, sim::Time due);
+sim::Event g_console_poll(on_console_poll, nullptr);
+
+void on_console_poll(void *, sim::Time due)
+{
+    drain_console();
+    sim::Machine::instance().bus().scheduler().schedule(g_console_poll, due + sim::milliseconds(1));
+}
+
+void on_uart_output(void *, const std::string &output) { check_verdict(Stream::kUart, output); }
+
+// After the verdict the program runs on for the grace time: an assertion,
+// fault or deadlock in that time still fails the run.
+void on_grace_over(void *, sim::Time)
+{
+    drain_console();
+    restore_terminal();
+    std::fflush(stdout);
+    _exit(0);
+}
+sim::Event g_grace(on_grace_over, nullptr);
+
+void verdict_reached()
+{
+    g_verdict_seen = true;
+    sim::Scheduler &s = sim::Machine::instance().bus().scheduler();
+    s.schedule(g_grace, s.now() + g_options.grace);
+}
+
+void on_failure(sim::Outcome, const char *)
+{
+    drain_console();
+    restore_terminal();
+}
+
+// The program ended by itself (exit): with a verdict to wait for, that is
+// success only if the verdict was seen.
+void on_exit()
+{
+    std::fflush(stdout);
+    drain_console();
+    restore_terminal();
+    if (g_options.has_verdict) {
+        if (g_verdict_seen) {
+            _exit(0);
+        }
+        const char text[] = "sim: the program ended without its verdict\n";
+        write_all(STDERR_FILENO, text, sizeof text - 1);
+        _exit(static_cast<int>(sim::Outcome::kNoVerdict));
+    }
+}
+
+Stream parse_stream(const char *value, const char *option)
+{
+    if (std::strcmp(value, "uart") == 0) {
+        return Stream::kUart;
+    }
+    if (std::strcmp(value, "console") == 0) {
+        return Stream::kConsole;
+    }
+    sim::fail(sim::Outcome::kUsage, "%s: unknown stream '%s' (uart or console)", option, value);
+}
+
+const char *value_of(const char *arg, const char *name)
+{
+    const size_t n = std::strlen(name);
+    return std::strncmp(arg, name, n) == 0 ? arg + n : nullptr;
+}
+
+void parse(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        const char *v;
+        if ((v = value_of(arg, "--time-limit-ms=")) != nullptr) {
+            g_options.limit = sim::milliseconds(std::strtoull(v, nullptr, 10));
+        } else if ((v = value_of(arg, "--verdict=")) != nullptr) {
+            if (regcomp(&g_options.verdict, v, REG_EXTENDED | REG_NOSUB) != 0) {
+                sim::fail(sim::Outcome::kUsage, "--verdict: bad pattern '%s'", v);
+            }
+            g_options.has_verdict = true;
+        } else if ((v = value_of(arg, "--verdict-stream=")) != nullptr) {
+            g_options.verdict_stream = parse_stream(v, "--verdict-stream");
+        } else if ((v = value_of(arg, "--grace-ms=")) != nullptr) {
+            g_options.grace = sim::milliseconds(std::strtoull(v, nullptr, 10));
+        } else if ((v = value_of(arg, "--show=")) != nullptr) {
+            g_options.show = parse_stream(v, "--show");
+        } else if ((v = value_of(arg, "--console-log=")) != nullptr) {
+            g_options.console_log_fd = open(v, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (g_options.console_log_fd < 0) {
+                sim::fail(sim::Outcome::kUsage, "--console-log: cannot open %s", v);
+            }
+        } else {
+            sim::fail(sim::Outcome::kUsage,
+                      "usage: %s [--time-limit-ms=N] [--verdict=REGEX] [--verdict-stream=uart|console] "
+                      "[--grace-ms=N] [--show=uart|console] [--console-log=PATH]",
+                      argv[0]);
+        }
+    }
+}
+
+// The C runtime's standard output is the device's debugger console: it goes
+// to a memory file, kept apart from the console UART shown on the terminal.
+void separate_streams()
+{
+    g_terminal_fd = dup(STDOUT_FILENO);
+    g_console_fd = memfd_create("debugger-console", 0);
+    if (g_terminal_fd < 0 || g_console_fd < 0 || dup2(g_console_fd, STDOUT_FILENO) < 0) {
+        sim::fail(sim::Outcome::kUsage, "cannot set up the console streams");
+    }
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
 }  // namespace
@@ -59,18 +256,11 @@ void take_terminal()
 int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    sim::Time limit = sim::kNever;
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (std::strncmp(arg, "--time-limit-ms=", 16) == 0) {
-            limit = sim::milliseconds(std::strtoull(arg + 16, nullptr, 10));
-        } else {
-            std::fprintf(stderr, "usage: %s [--time-limit-ms=N]\n", argv[0]);
-            return static_cast<int>(sim::Outcome::kUsage);
-        }
+    if (gKitShowStream != nullptr) {
+        g_options.show = parse_stream(gKitShowStream, "gKitShowStream");
     }
+    parse(argc, argv);
 
-    sim::Machine::set_terminal(true);
     sim::Machine &machine = sim::Machine::instance();
     if (gHwiP_vectorTable == nullptr) {
         sim::fail(sim::Outcome::kUsage, "the program has no vector table");
@@ -80,11 +270,22 @@ int main(int argc, char **argv)
     if (!machine.is_code(pc)) {
         sim::fail(sim::Outcome::kFault, "reset vector 0x%08" PRIX32 " is not code", pc);
     }
-    sim::cpu::reset();
-    sim::cpu::set_time_limit(limit);
-    // The program's console: UART1 on this terminal.
+
+    separate_streams();
+    sim::set_fail_handler(on_failure);
+    std::atexit(on_exit);
     take_terminal();
-    sim::uarts::console(1).attach_host_input(STDIN_FILENO);
+
+    sim::cpu::reset();
+    sim::cpu::set_time_limit(g_options.limit);
+    sim::ConsolePeer &console = sim::uarts::console(1);
+    if (g_options.show == Stream::kUart) {
+        console.set_output_fd(g_terminal_fd);
+    }
+    console.set_listener(on_uart_output, nullptr);
+    console.attach_host_input(STDIN_FILENO);
+    machine.bus().scheduler().schedule(g_console_poll, sim::milliseconds(1));
+
     sim::cpu::run(reset_entry, reinterpret_cast<void *>(static_cast<uintptr_t>(pc)), sp);
     sim::fail(sim::Outcome::kModelError, "the reset entry returned");
 }
