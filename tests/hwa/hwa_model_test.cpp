@@ -1,6 +1,8 @@
 // The accelerator model's registers and sequencer: reset values, triggers and
 // their latches, loops, completion signals, stop and reset, memories, the
 // memory-initialisation handshakes, time, and refusals.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -353,4 +355,48 @@ TEST(HwaModel, UnknownRegisterIsABusError)
 {
     EXPECT_EXIT(sim::testing::run_on_core([] { (void)HW_RD_REG32_RAW(kCtrl + 0x00Cu); }),
                 ::testing::ExitedWithCode(68), "unknown register at offset 0x00C");
+}
+
+SIM_TEST(HwaModel, FftAgreesWithTheExactDftWithinTheStatedBound)
+{
+    // 128-point FFT of complex 16-bit samples read with scale 8, written as
+    // 32-bit values with scale 8: the bins in internal units.
+    constexpr uint32_t n = 7;
+    constexpr uint32_t size = 1u << n;
+    int16_t *x = reinterpret_cast<int16_t *>(mem());
+    uint32_t seed = 12345u;
+    double sumAbs = 0;
+    for (uint32_t i = 0; i < 2 * size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        x[i] = static_cast<int16_t>(seed >> 16);
+    }
+    for (uint32_t i = 0; i < size; ++i) {
+        sumAbs += std::hypot(256.0 * x[2 * i], 256.0 * x[2 * i + 1]);
+    }
+    const uint32_t w[8] = {(1u << 14), 0x4000u << 16, (size - 1u) | ((size - 1u) << 16) | (1u << 14) | (1u << 29) | (1u << 30),
+                           4u | (8u << 16), 0, (8u << 12) | (8u << 16), n << 2, 0};
+    for (uint32_t i = 0; i < 8; ++i) {
+        HW_WR_REG32_RAW(kParams + 4u * i, w[i]);
+    }
+    program(0, 0, 1);
+    enable();
+    waitDone();
+    const double bound = 0.75 * size + n * std::ldexp(sumAbs, -20);
+    double worst = 0;
+    for (uint32_t k = 0; k < size; ++k) {
+        double re = 0;
+        double im = 0;
+        for (uint32_t a = 0; a < size; ++a) {
+            const double phi = -2.0 * 3.14159265358979323846 * k * a / size;
+            const double xr = 256.0 * x[2 * a + 1];
+            const double xi = 256.0 * x[2 * a];
+            re += xr * std::cos(phi) - xi * std::sin(phi);
+            im += xr * std::sin(phi) + xi * std::cos(phi);
+        }
+        const double gotIm = rd32(0x4000u + 8u * k);
+        const double gotRe = rd32(0x4004u + 8u * k);
+        worst = std::max(worst, std::hypot(gotRe - re, gotIm - im));
+    }
+    EXPECT_LE(worst, bound);
+    EXPECT_GT(worst, 0.0);  // fixed point: not the exact transform
 }
