@@ -7,8 +7,9 @@ parameter sets (the eight packed words) over a 64 KiB local memory, the window
 RAM, the second internal RAM and the common registers, and raises Refused
 where the contract refuses a set.
 
-    hwaref.py cases <header>     test vectors for the simulator's model (C++)
-    hwaref.py tables <dir>       reference tables of the accelerator example programs
+    hwaref.py cases <header>        test vectors for the simulator's model (C++)
+    hwaref.py tables <dir>          reference tables of the accelerator example programs
+    hwaref.py check-tables <dir>    exit status 1 unless the tables in <dir> are up to date
 """
 import math
 import sys
@@ -683,6 +684,9 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "tables":
         import gen_tables
         return gen_tables.write_tables(argv[2])
+    if len(argv) == 3 and argv[1] == "check-tables":
+        import gen_tables
+        return gen_tables.check_tables(argv[2])
     sys.stderr.write(__doc__)
     return 2
 
