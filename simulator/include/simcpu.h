@@ -42,6 +42,35 @@ void simcpu_barrier(void);
  */
 void simcpu_haltPoint(uint32_t kind, const char *what);
 
+/*
+ * Task contexts for an RTOS kernel on the simulated core.
+ *
+ * Each context runs on a host stack of its own, mapped in the simulator's
+ * stack area (a guard page below it). Context 0 is the run's main context:
+ * the stack the reset entry (or a test body) runs on.
+ *
+ * Contexts change only inside the pend-switch (PendSV) exception handler,
+ * taken from thread mode: a context is always suspended inside that handler
+ * and resumes there, so the core's exception state stays consistent. The
+ * first switch into a new context completes the exception return of that
+ * handler (taking whatever exception tail-chains) and then calls entry(arg)
+ * in thread mode; entry must never return.
+ */
+#define SIMCPU_MAIN_CONTEXT 0U
+
+/* A new context whose stack holds at least stackSize bytes (and never less than
+ * 16 KiB, for the simulator's own frames); 0 if there is no room left. */
+uint32_t simcpu_contextCreate(void (*entry)(void *arg), void *arg, uint32_t stackSize);
+/* The (exclusive) top and the size of a context's host stack. */
+uint32_t simcpu_contextStackTop(uint32_t context);
+uint32_t simcpu_contextStackSize(uint32_t context);
+/* The running context. */
+uint32_t simcpu_contextCurrent(void);
+/* From the PendSV handler: suspends the running context there and resumes `to`. */
+void simcpu_contextSwitch(uint32_t to);
+/* Releases a context that is not running; its stack may serve a later one. */
+void simcpu_contextDelete(uint32_t context);
+
 /* Top of the main stack of a firmware image in the simulation build. */
 #define SIMCPU_MAIN_STACK_TOP_WORD 0x31000000
 #define SIMCPU_MAIN_STACK_TOP ((uint32_t)SIMCPU_MAIN_STACK_TOP_WORD)

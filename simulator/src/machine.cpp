@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/mman.h>
+#include <sys/personality.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -95,6 +96,25 @@ void install_fault_reporting()
 }
 
 }  // namespace
+
+// The device's memories sit at fixed addresses below 4 GiB, where the host's
+// address-space randomisation may otherwise place the program break (it is
+// randomised over a whole gigabyte after the image). A simulation process
+// therefore runs without randomisation: it starts itself again once with it
+// turned off, before anything else runs. This also keeps host addresses the
+// same from run to run.
+__attribute__((constructor(101))) void run_without_address_randomisation(int, char **argv, char **envp)
+{
+    const int persona = personality(0xFFFFFFFF);
+    if (persona == -1 || (persona & ADDR_NO_RANDOMIZE) != 0 || argv == nullptr) {
+        return;
+    }
+    if (personality(static_cast<unsigned long>(persona) | ADDR_NO_RANDOMIZE) == -1) {
+        return;
+    }
+    execve("/proc/self/exe", argv, envp);
+    // If the new image cannot start, run on: fixed mappings report any clash.
+}
 
 Machine &Machine::instance()
 {

@@ -65,6 +65,8 @@ public:
     bool is_enabled_line(uint32_t line) const { return (enabled_ >> line) & 1u; }
     int priority(uint32_t exception) const;
     uint32_t active_exception() const { return depth_ > 0 ? stack_[depth_ - 1] : 0; }
+    // Number of exceptions active at once (nesting depth).
+    uint32_t active_depth() const { return depth_; }
     uint32_t vtor() const { return vtor_; }
     bool sleep_deep() const { return (scr_ & kScrSleepDeep) != 0; }
 

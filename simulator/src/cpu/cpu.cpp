@@ -5,6 +5,9 @@
 #include <cstdio>
 
 #include "fiber.h"
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 #include "sim/machine.h"
 #include "sim/report.h"
 #include "simcpu.h"
@@ -15,6 +18,20 @@ namespace {
 
 constexpr uint8_t kPriorityBits = 0xE0u;
 constexpr uint64_t kNeverCycle = ~uint64_t{0};
+constexpr uint32_t kPage = 4096;
+constexpr uint32_t kMaxContexts = 64;  // task contexts, the main context (0) included
+constexpr uint32_t kMinContextStack = 16u * 1024u;  // room for the simulator's own frames on top of the task's
+
+// A task context of an RTOS kernel (simcpu_context*): its own host stack.
+struct Context {
+    Fiber fiber;
+    uint8_t *stack = nullptr;  // lowest usable byte; nullptr while no stack is mapped for the slot
+    uint32_t size = 0;
+    uint32_t top = 0;
+    void (*entry)(void *) = nullptr;
+    void *arg = nullptr;
+    bool used = false;
+};
 
 struct State {
     uint64_t cycles = 0;              // core clock cycles since reset
@@ -31,6 +48,9 @@ struct State {
     uint32_t main_stack_top = 0;
     void (*entry)(void *) = nullptr;
     void *entry_arg = nullptr;
+    Context contexts[kMaxContexts];  // slot 0 stands for the main context
+    uint32_t current_context = SIMCPU_MAIN_CONTEXT;
+    uint32_t stack_cursor = kStackAreaBase;  // task stacks are mapped upwards from here
 };
 
 State g;
@@ -146,6 +166,41 @@ void slow_path()
     deliver();
 }
 
+Fiber &fiber_of(uint32_t context) { return context == SIMCPU_MAIN_CONTEXT ? g.main : g.contexts[context].fiber; }
+
+Context &task_context(uint32_t context, const char *what)
+{
+    if (context == SIMCPU_MAIN_CONTEXT || context >= kMaxContexts || !g.contexts[context].used) {
+        fail(Outcome::kModelError, "%s: there is no task context %" PRIu32, what, context);
+    }
+    return g.contexts[context];
+}
+
+// First run of a task context: it was switched to from inside a PendSV
+// handler, so it completes that handler's exception return first (as take()
+// does when a handler returns), then runs its entry in thread mode.
+void context_entry()
+{
+    fiber_started();
+    g.in_sim = 1;
+    g.cycles += kExceptionReturnCycles;
+    machine().scs().deactivate(kExcPendSV);
+    sync();
+    deliver();
+    g.in_sim = 0;
+    const Context &c = g.contexts[g.current_context];
+    c.entry(c.arg);
+    fail(Outcome::kModelError, "the entry function of task context %" PRIu32 " returned", g.current_context);
+}
+
+void release_contexts()
+{
+    for (Context &c : g.contexts) {
+        c.used = false;
+    }
+    g.current_context = SIMCPU_MAIN_CONTEXT;
+}
+
 void main_entry()
 {
     fiber_started();
@@ -174,6 +229,7 @@ void reset()
     g.basepri = 0;
     g.primask = 0;
     g.check_at = kNeverCycle;
+    release_contexts();
     machine().scs().set_change_listener(on_exception_state_change, nullptr);
 }
 
@@ -192,6 +248,7 @@ void run(void (*entry)(void *), void *arg, uint32_t stack_top)
     machine().scs().set_change_listener(on_exception_state_change, nullptr);
     g.entry = entry;
     g.entry_arg = arg;
+    release_contexts();
     fiber_prepare(g.main, g.main_stack, host_stack_size(), main_entry);
     g.on_core = true;
     g.attention = true;
@@ -329,4 +386,91 @@ extern "C" void simcpu_haltPoint(uint32_t kind, const char *what)
     default:
         fail(Outcome::kParked, "parked: %s", what);
     }
+}
+
+extern "C" uint32_t simcpu_contextCreate(void (*entry)(void *arg), void *arg, uint32_t stackSize)
+{
+    SimScope scope;
+    if (entry == nullptr) {
+        fail(Outcome::kModelError, "task context without an entry function");
+    }
+    const uint32_t size = stackSize <= kMinContextStack ? kMinContextStack : (stackSize + kPage - 1) / kPage * kPage;
+    // A released slot whose stack is large enough (the smallest such), else a new stack.
+    uint32_t best = 0;
+    uint32_t fresh = 0;
+    for (uint32_t i = 1; i < kMaxContexts; ++i) {
+        const Context &c = g.contexts[i];
+        if (c.used) {
+            continue;
+        }
+        if (c.stack == nullptr) {
+            fresh = fresh == 0 ? i : fresh;
+        } else if (c.size >= size && (best == 0 || c.size < g.contexts[best].size)) {
+            best = i;
+        }
+    }
+    if (best == 0) {
+        // Task stacks grow upwards from the bottom of the stack area; the main
+        // stack (and its guard page) lies at the top.
+        const uint64_t top = uint64_t{g.stack_cursor} + kPage + size;
+        const uint64_t limit = uint64_t{g.main_stack_top} - host_stack_size() - kPage;
+        if (fresh == 0 || top > limit) {
+            return 0;
+        }
+        Context &c = g.contexts[fresh];
+        c.stack = machine().map_stack(static_cast<uint32_t>(top), size, "task context stack");
+        c.size = size;
+        c.top = static_cast<uint32_t>(top);
+        g.stack_cursor = static_cast<uint32_t>(top);
+        best = fresh;
+    }
+    Context &c = g.contexts[best];
+#if defined(__SANITIZE_ADDRESS__)
+    // A released context's stack may still carry the poisoning of the frames it left behind.
+    __asan_unpoison_memory_region(c.stack, c.size);
+#endif
+    c.entry = entry;
+    c.arg = arg;
+    c.used = true;
+    fiber_prepare(c.fiber, c.stack, c.size, context_entry);
+    return best;
+}
+
+extern "C" uint32_t simcpu_contextStackTop(uint32_t context)
+{
+    return context == SIMCPU_MAIN_CONTEXT ? g.main_stack_top : task_context(context, "stack top").top;
+}
+
+extern "C" uint32_t simcpu_contextStackSize(uint32_t context)
+{
+    return context == SIMCPU_MAIN_CONTEXT ? host_stack_size() : task_context(context, "stack size").size;
+}
+
+extern "C" uint32_t simcpu_contextCurrent(void) { return g.current_context; }
+
+extern "C" void simcpu_contextSwitch(uint32_t to)
+{
+    SimScope scope;
+    const SystemControl &scs = machine().scs();
+    if (scs.active_exception() != kExcPendSV || scs.active_depth() != 1) {
+        fail(Outcome::kModelError, "task contexts change only in a PendSV handler taken from thread mode");
+    }
+    if (to != SIMCPU_MAIN_CONTEXT) {
+        (void)task_context(to, "switch");
+    }
+    const uint32_t from = g.current_context;
+    if (to == from) {
+        return;
+    }
+    g.current_context = to;
+    fiber_switch(fiber_of(from), fiber_of(to));
+}
+
+extern "C" void simcpu_contextDelete(uint32_t context)
+{
+    Context &c = task_context(context, "delete");
+    if (context == g.current_context) {
+        fail(Outcome::kModelError, "task context %" PRIu32 " is running and cannot be deleted", context);
+    }
+    c.used = false;
 }

@@ -1,0 +1,261 @@
+// Top power, reset and clock manager (PRCM) at 0x5A040000.
+//
+// Modelled: the RTC counter (RTC_COUNT_MSB/_LSB), a 64-bit count of the
+// 32768 Hz slow clock since power-on, derived from virtual time; the radar
+// front end's wake-up status (always idle: bit 17 set); the accelerator power
+// handshake (PSCON_HWA_PD_EN bit 8 acknowledges HWA_PWR_REQ_PARAM bit 12);
+// the domain lock; and as plain storage the wake-up source enables and their
+// input selection, the sleep-counter end value, the resume address with its
+// check nibble, the RAM retention and power-switch controls, the watchdog
+// reset enable, the accelerator memory sharing, the LDO clock control and the
+// word holding the address of the radar ROM's driver-data record.
+//
+// Out of reset the accelerator is powered (HWA_PWR_REQ_PARAM bits 12 and 11
+// set) and CLK_CTRL_REG1_LDO_CLKTOP bits 15:13 hold 7.
+//
+// Simplifications: the power acknowledge follows the request at once; the
+// sleep counter only counts in deep sleep, which is not modelled yet, so only
+// its end value is kept; the domain lock protects none of the modelled
+// registers (firmware writes them without an unlock); writes to the read-only
+// status and counter registers are ignored.
+#include "../soc_common/kick_lock.h"
+#include "sim/models.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint32_t kBase = 0x5A040000u;
+constexpr uint32_t kSize = 0x2000u;
+
+// Register offsets.
+constexpr uint32_t kHwaPwrReqParam = 0x010;
+constexpr uint32_t kReleasePause = 0x01C;
+constexpr uint32_t kSleepCounterEnd = 0x030;
+constexpr uint32_t kWuSourceEn = 0x034;
+constexpr uint32_t kRadarWakeupStatus = 0x03C;
+constexpr uint32_t kRtcCountLsb = 0x04C;
+constexpr uint32_t kRtcCountMsb = 0x050;
+constexpr uint32_t kPcRegister1 = 0x054;
+constexpr uint32_t kPcRegister2 = 0x058;
+constexpr uint32_t kPcRegister3 = 0x05C;
+constexpr uint32_t kRomDriverData = 0x070;
+constexpr uint32_t kWakeupIoMuxSel = 0x074;
+constexpr uint32_t kPmsBgapDisHibernate = 0x43C;
+constexpr uint32_t kPsconHwaPdEn = 0x45C;
+constexpr uint32_t kPsconTestDbgPdEn = 0x460;
+constexpr uint32_t kPsconAppPdRamState = 0x464;
+constexpr uint32_t kPsconAppPdRamGrp1State = 0x468;
+constexpr uint32_t kPsconAppPdRamGrp2State = 0x46C;
+constexpr uint32_t kPsconHwaPdRamGrp3State = 0x470;
+constexpr uint32_t kPsconFecPdRamState = 0x474;
+constexpr uint32_t kPsconFecPdRamGrp4State = 0x478;
+constexpr uint32_t kPsconDftrtaOverride = 0x48C;
+constexpr uint32_t kRstWdtResetEn = 0x4C8;
+constexpr uint32_t kHwaPdMemShareReg = 0x500;
+constexpr uint32_t kClkCtrlReg1LdoClktop = 0x520;
+constexpr uint32_t kLock0Kick0 = 0x1008;
+constexpr uint32_t kLock0Kick1 = 0x100C;
+
+constexpr uint32_t kHwaPwrReq = 1u << 12;
+constexpr uint32_t kHwaPwrReqParamReset = (1u << 12) | (1u << 11);
+constexpr uint32_t kHwaPdEnAck = 1u << 8;
+constexpr uint32_t kRadarIdle = 1u << 17;
+constexpr uint32_t kLdoClktopReset = 0x0000E000u;
+
+constexpr uint64_t kSlowClockHz = 32'768;
+
+class TopPrcm : public Device {
+public:
+    TopPrcm() : Device("top PRCM"), lock_(RGL_MMR_KICK0_UNLOCK_KEY, RGL_MMR_KICK1_UNLOCK_KEY) {}
+
+    void reset() override
+    {
+        s_ = State{};
+        lock_.reset();
+    }
+
+    uint32_t read(uint32_t offset, uint32_t size) override
+    {
+        if (size != 4) {
+            bad_width(offset, size);
+        }
+        switch (offset) {
+        case kHwaPwrReqParam:
+            return s_.hwa_pwr_req_param;
+        case kReleasePause:
+            return s_.release_pause;
+        case kSleepCounterEnd:
+            return s_.sleep_counter_end;
+        case kWuSourceEn:
+            return s_.wu_source_en;
+        case kRadarWakeupStatus:
+            return kRadarIdle;
+        case kRtcCountLsb:
+            return static_cast<uint32_t>(rtc_count());
+        case kRtcCountMsb:
+            return static_cast<uint32_t>(rtc_count() >> 32);
+        case kPcRegister1:
+            return s_.pc_register[0];
+        case kPcRegister2:
+            return s_.pc_register[1];
+        case kPcRegister3:
+            return s_.pc_register[2];
+        case kRomDriverData:
+            return s_.rom_driver_data;
+        case kWakeupIoMuxSel:
+            return s_.wakeup_io_mux_sel;
+        case kPmsBgapDisHibernate:
+            return s_.pms_bgap_dis_hibernate;
+        case kPsconHwaPdEn:
+            return (s_.pscon_hwa_pd_en & ~kHwaPdEnAck) | ((s_.hwa_pwr_req_param & kHwaPwrReq) ? kHwaPdEnAck : 0u);
+        case kPsconTestDbgPdEn:
+            return s_.pscon_test_dbg_pd_en;
+        case kPsconAppPdRamState:
+            return s_.ram_state[0];
+        case kPsconAppPdRamGrp1State:
+            return s_.ram_state[1];
+        case kPsconAppPdRamGrp2State:
+            return s_.ram_state[2];
+        case kPsconHwaPdRamGrp3State:
+            return s_.ram_state[3];
+        case kPsconFecPdRamState:
+            return s_.ram_state[4];
+        case kPsconFecPdRamGrp4State:
+            return s_.ram_state[5];
+        case kPsconDftrtaOverride:
+            return s_.pscon_dftrta_override;
+        case kRstWdtResetEn:
+            return s_.rst_wdt_reset_en;
+        case kHwaPdMemShareReg:
+            return s_.hwa_pd_mem_share;
+        case kClkCtrlReg1LdoClktop:
+            return s_.ldo_clktop;
+        case kLock0Kick0:
+            return lock_.read_kick0();
+        case kLock0Kick1:
+            return lock_.read_kick1();
+        default:
+            unknown_register(offset, size, false);
+        }
+    }
+
+    void write(uint32_t offset, uint32_t size, uint32_t value) override
+    {
+        if (size != 4) {
+            bad_width(offset, size);
+        }
+        switch (offset) {
+        case kHwaPwrReqParam:
+            s_.hwa_pwr_req_param = value;
+            return;
+        case kReleasePause:
+            s_.release_pause = value;
+            return;
+        case kSleepCounterEnd:
+            s_.sleep_counter_end = value;
+            return;
+        case kWuSourceEn:
+            s_.wu_source_en = value;
+            return;
+        case kRadarWakeupStatus:
+        case kRtcCountLsb:
+        case kRtcCountMsb:
+            return;  // read only
+        case kPcRegister1:
+            s_.pc_register[0] = value;
+            return;
+        case kPcRegister2:
+            s_.pc_register[1] = value;
+            return;
+        case kPcRegister3:
+            s_.pc_register[2] = value;
+            return;
+        case kRomDriverData:
+            s_.rom_driver_data = value;
+            return;
+        case kWakeupIoMuxSel:
+            s_.wakeup_io_mux_sel = value;
+            return;
+        case kPmsBgapDisHibernate:
+            s_.pms_bgap_dis_hibernate = value;
+            return;
+        case kPsconHwaPdEn:
+            s_.pscon_hwa_pd_en = value & ~kHwaPdEnAck;  // the acknowledge bit is read only
+            return;
+        case kPsconTestDbgPdEn:
+            s_.pscon_test_dbg_pd_en = value;
+            return;
+        case kPsconAppPdRamState:
+            s_.ram_state[0] = value;
+            return;
+        case kPsconAppPdRamGrp1State:
+            s_.ram_state[1] = value;
+            return;
+        case kPsconAppPdRamGrp2State:
+            s_.ram_state[2] = value;
+            return;
+        case kPsconHwaPdRamGrp3State:
+            s_.ram_state[3] = value;
+            return;
+        case kPsconFecPdRamState:
+            s_.ram_state[4] = value;
+            return;
+        case kPsconFecPdRamGrp4State:
+            s_.ram_state[5] = value;
+            return;
+        case kPsconDftrtaOverride:
+            s_.pscon_dftrta_override = value;
+            return;
+        case kRstWdtResetEn:
+            s_.rst_wdt_reset_en = value;
+            return;
+        case kHwaPdMemShareReg:
+            s_.hwa_pd_mem_share = value;
+            return;
+        case kClkCtrlReg1LdoClktop:
+            s_.ldo_clktop = value;
+            return;
+        case kLock0Kick0:
+            lock_.write_kick0(value);
+            return;
+        case kLock0Kick1:
+            lock_.write_kick1(value);
+            return;
+        default:
+            unknown_register(offset, size, true);
+        }
+    }
+
+private:
+    struct State {
+        uint32_t hwa_pwr_req_param = kHwaPwrReqParamReset;
+        uint32_t release_pause = 0;
+        uint32_t sleep_counter_end = 0;
+        uint32_t wu_source_en = 0;
+        uint32_t pc_register[3] = {};
+        uint32_t rom_driver_data = 0;
+        uint32_t wakeup_io_mux_sel = 0;
+        uint32_t pms_bgap_dis_hibernate = 0;
+        uint32_t pscon_hwa_pd_en = 0;
+        uint32_t pscon_test_dbg_pd_en = 0;
+        uint32_t ram_state[6] = {};
+        uint32_t pscon_dftrta_override = 0;
+        uint32_t rst_wdt_reset_en = 0;
+        uint32_t hwa_pd_mem_share = 0;
+        uint32_t ldo_clktop = kLdoClktopReset;
+    };
+
+    uint64_t rtc_count() const { return clock_ticks_at(bus().now(), kSlowClockHz); }
+
+    State s_;
+    soc::KickLock lock_;
+};
+
+void install(Machine &machine) { machine.bus().map_device(kBase, kSize, *new TopPrcm()); }
+
+}  // namespace
+
+SIM_MODEL_INSTALLER(top_prcm, install);
+
+}  // namespace sim
