@@ -272,21 +272,6 @@ SIM_TEST(HwaModel, MemoryInitialisationAndRamWindowBanks)
     EXPECT_EQ(HW_RD_REG32_RAW(kRam + 8u), 0x22222222u);
 }
 
-SIM_TEST(HwaModel, SharedMemoryInitialisationHandshakes)
-{
-    EXPECT_EQ(HW_RD_REG32_RAW(0x56060068u), 0u);
-    HW_WR_REG32_RAW(0x56060064u, 1u);
-    EXPECT_EQ(HW_RD_REG32_RAW(0x5606006Cu) & 1u, 0u);
-    EXPECT_EQ(HW_RD_REG32_RAW(0x56060068u) & 1u, 1u);
-    HW_WR_REG32_RAW(0x56060070u, 1u);
-    EXPECT_EQ(HW_RD_REG32_RAW(0x56060078u), 0u);
-    EXPECT_EQ(HW_RD_REG32_RAW(0x56060074u), 1u);
-    HW_WR_REG32_RAW(0x5606007Cu, HW_RD_REG32_RAW(0x5606007Cu) | 1u);
-    HW_WR_REG32_RAW(0x5606007Cu, HW_RD_REG32_RAW(0x5606007Cu) | (1u << 16));
-    EXPECT_EQ(HW_RD_REG32_RAW(0x56060084u), 0u);
-    EXPECT_EQ(HW_RD_REG32_RAW(0x56060080u), 0x10001u);
-}
-
 SIM_TEST(HwaModel, LongerSetsTakeLonger)
 {
     // A 1024-point FFT (about 8000 cycles) is not done after a few hundred

@@ -9,7 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <drivers/edma.h>
+#include <drivers/edma/edma.h>
 #include <drivers/hwa/hwa.h>
 #include <kernel/dpl/DebugP.h>
 #include <kernel/dpl/SemaphoreP.h>

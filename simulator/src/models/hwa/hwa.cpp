@@ -1,7 +1,8 @@
 // Radar-signal accelerator: control registers (0x55010000), 32 parameter sets
 // (0x55014000), the RAM window (0x55018000, window RAM or the second internal
-// RAM), 64 KiB of local memory (0x55000000, host memory so that firmware may
-// point into it) and the memory-initialisation handshakes at 0x56060064.
+// RAM) and 64 KiB of local memory (0x55000000, host memory so that firmware
+// may point into it). The shared-RAM initialisation handshakes the programs
+// use belong to the application control module (app_ctrl).
 //
 // What the engine computes is ARITHMETIC.md beside this file; hwa_engine.cpp
 // implements it. This file is the register block and the sequencer.
@@ -15,7 +16,6 @@
 // - Options no processing unit uses (BPM, hardware triggers, several
 //   complex-multiply, CFAR and compression options) are refused with a report
 //   instead of being approximated.
-// - The memory-initialisation handshakes complete at once and clear nothing.
 #include <cinttypes>
 #include <cstring>
 
@@ -35,8 +35,6 @@ constexpr uint32_t kParamSize = 32u * 32u;
 constexpr uint32_t kRamBase = 0x55018000u;
 constexpr uint32_t kRamSize = 0x1000u;
 constexpr uint32_t kMemBase = 0x55000000u;
-constexpr uint32_t kMemInitBase = 0x56060064u;
-constexpr uint32_t kMemInitSize = 0x24u;
 
 constexpr uint32_t kLineDone = 50;      // all parameter sets done (exception 66)
 constexpr uint32_t kLineParamSet = 51;  // parameter set done (exception 67)
@@ -96,7 +94,7 @@ uint32_t lane(uint32_t value, uint32_t offset, uint32_t size)
 
 class Hwa : public Device {
 public:
-    Hwa() : Device("accelerator"), param_(*this), window_(*this), memInit_(), event_(&Hwa::onEvent, this) {}
+    Hwa() : Device("accelerator"), param_(*this), window_(*this), event_(&Hwa::onEvent, this) {}
 
     void install(Machine &machine)
     {
@@ -105,7 +103,6 @@ public:
         b.map_device(kCtrlBase, kCtrlSize, *this);
         b.map_device(kParamBase, kParamSize, param_);
         b.map_device(kRamBase, kRamSize, window_);
-        b.map_device(kMemInitBase, kMemInitSize, memInit_);
     }
 
     void reset() override
@@ -309,45 +306,6 @@ private:
 
     private:
         Hwa &owner_;
-    };
-
-    // Memory-initialisation handshakes of the shared RAMs and the EDMA parameter RAMs.
-    class MemInitHandshake : public Device {
-    public:
-        MemInitHandshake() : Device("accelerator subsystem memory initialisation") {}
-        void reset() override { start_[0] = start_[1] = start_[2] = done_[0] = done_[1] = done_[2] = 0; }
-        uint32_t read(uint32_t offset, uint32_t size) override
-        {
-            if (size != 4) {
-                bad_width(offset, size);
-            }
-            const uint32_t group = offset / 12;  // shared RAM 0, shared RAM 1, EDMA parameter RAMs
-            switch (offset % 12) {
-            case 0:  // start
-                return start_[group];
-            case 4:  // done
-                return done_[group];
-            default:  // busy: never
-                return 0;
-            }
-        }
-        void write(uint32_t offset, uint32_t size, uint32_t value) override
-        {
-            if (size != 4) {
-                bad_width(offset, size);
-            }
-            if (offset % 12 != 0) {
-                unknown_register(offset, size, true);
-            }
-            const uint32_t group = offset / 12;
-            const uint32_t bitsMask = group == 2 ? 0x00010001u : 0x1u;
-            start_[group] = value;
-            done_[group] |= value & bitsMask;
-        }
-
-    private:
-        uint32_t start_[3] = {};
-        uint32_t done_[3] = {};
     };
 
     enum class Run : uint8_t {
@@ -559,7 +517,6 @@ private:
 
     ParamRam param_;
     RamWindow window_;
-    MemInitHandshake memInit_;
     Event event_;
     State s_;
     hwa::Engine engine_;
