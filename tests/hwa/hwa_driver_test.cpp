@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include <drivers/edma/edma.h>
 #include <drivers/hwa/hwa.h>
 #include <kernel/dpl/HwiP.h>
 
@@ -550,4 +551,69 @@ TEST(HwaDriver, HandlerOfAClosedInstanceAsserts)
 {
     EXPECT_EXIT(sim::testing::run_on_core([] { HWA_allParamDoneISR(nullptr); }), ::testing::ExitedWithCode(65),
                 "0U");
+}
+
+SIM_TEST(HwaDriver, EdmaSignatureTriggersASetWhoseDmaRequestStartsTheOutputChannel)
+{
+    // The datapath pattern on the accelerator subsystem's EDMA: an input copy
+    // chains to a signature copy into the trigger register, the set waiting on
+    // that source runs, and its DMA request starts the output channel.
+    constexpr uint32_t kEdma = 0x55080000u;
+    constexpr uint32_t kIn = 10u;
+    constexpr uint32_t kSig = 11u;
+    constexpr uint8_t kSource = 3u;
+    constexpr uint32_t kLocalIn = 0x22430000u;
+    constexpr uint32_t kLocalOut = 0x22431000u;
+    HWA_Handle h = openHwa();
+    int16_t *in = reinterpret_cast<int16_t *>(static_cast<uintptr_t>(kLocalIn));
+    int16_t *out = reinterpret_cast<int16_t *>(static_cast<uintptr_t>(kLocalOut));
+    for (int i = 0; i < 4; ++i) {
+        in[i] = static_cast<int16_t>(-7 * (i + 1));
+        out[i] = 0;
+    }
+
+    HWA_ParamConfig p = copyRecord(0x0, 0x100, 4);
+    p.triggerMode = HWA_TRIG_MODE_DMA;
+    p.dmaTriggerSrc = kSource;
+    HWA_SrcDMAConfig sig;
+    ASSERT_EQ(HWA_configParamSet(h, 0, &p, &sig), SystemP_SUCCESS);
+    uint8_t outIdx = 0;
+    ASSERT_EQ(HWA_getDMAChanIndex(h, 8, &outIdx), SystemP_SUCCESS);
+    HWA_InterruptConfig ic;
+    std::memset(&ic, 0, sizeof ic);
+    ic.interruptTypeFlag = HWA_PARAMDONE_INTERRUPT_TYPE_DMA;
+    ic.dma.dstChannel = outIdx;
+    ASSERT_EQ(HWA_enableParamSetInterrupt(h, 0, &ic), SystemP_SUCCESS);
+    HWA_CommonConfig c = program(0, 0);
+    ASSERT_EQ(HWA_configCommon(h, &c), SystemP_SUCCESS);
+
+    auto channel = [&](uint32_t ch, uint32_t src, uint32_t dst, uint16_t bytes, uint32_t opt) {
+        ASSERT_EQ(EDMAConfigureChannelRegion(kEdma, 0, EDMA_CHANNEL_TYPE_DMA, ch, ch, ch, 0), TRUE);
+        EDMACCPaRAMEntry e;
+        EDMACCPaRAMEntry_init(&e);
+        e.srcAddr = src;
+        e.destAddr = dst;
+        e.aCnt = bytes;
+        e.bCnt = 1;
+        e.cCnt = 1;
+        e.bCntReload = 1;
+        e.linkAddr = EDMA_LINK_NONE;
+        e.opt = opt;
+        EDMASetPaRAM(kEdma, ch, &e);
+    };
+    channel(kIn, kLocalIn, 0x55000000u, 8, (kSig << 12) | (1u << 22));   // chains to the signature channel
+    channel(kSig, sig.srcAddr, sig.destAddr, static_cast<uint16_t>(sig.aCnt), kSig << 12);
+    channel(8, 0x55000100u, kLocalOut, 8, 8u << 12);
+    ASSERT_EQ(EDMAEnableTransferRegion(kEdma, 0, 8, EDMA_TRIG_MODE_EVENT), TRUE);
+
+    ASSERT_EQ(HWA_enable(h, 1), SystemP_SUCCESS);
+    ASSERT_EQ(EDMAEnableTransferRegion(kEdma, 0, kIn, EDMA_TRIG_MODE_MANUAL), TRUE);
+    while ((HW_RD_REG32_RAW(0xE000E204u) & (1u << 18)) == 0u) {
+    }
+    for (int i = 0; i < 1000 && out[3] == 0; ++i) {
+        (void)HW_RD_REG32_RAW(kCtrl);
+    }
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(out[i], -7 * (i + 1)) << i;
+    }
 }
