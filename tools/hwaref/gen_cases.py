@@ -265,10 +265,10 @@ def cases():
 
     c = Case("CfarSmallestOfShiftWrap")
     r = rnd(20)
-    spec = [r.randint(100, 300) for _ in range(32)]
+    cells = [r.randint(100, 300) for _ in range(32)]
     for p in (0, 9, 31):
-        spec[p] = 5000
-    c.put32(0x0, spec)
+        cells[p] = 5000
+    c.put32(0x0, cells)
     c.reg(h.REG13, 16)
     c.add(pack(core=1, cfar_code=0xC, cyclic=1, peak_group=1, src=0, src_acnt=36, src_aidx=4, shift=30, wrap=5,
                src_real=1, src_w32=1, src_sign=0, nl=1, nr=1, div=2, avg=2, cfar_out=3, dst=0x2000, dst_acnt=4096,
