@@ -105,6 +105,16 @@ void onSet(uint32_t set, void *arg)
     gSetCallCount = gSetCallCount + 1u;
 }
 
+// Enables the engine and waits for its all-done interrupt through the driver's callback.
+void runToDone(HWA_Handle h)
+{
+    gDoneCount = 0;
+    ASSERT_EQ(HWA_enableDoneInterrupt(h, onDone, const_cast<uint32_t *>(&gDoneCount)), SystemP_SUCCESS);
+    ASSERT_EQ(HWA_enable(h, 1), SystemP_SUCCESS);
+    while (gDoneCount == 0u) {
+    }
+}
+
 int32_t writesToAccelerator(const std::vector<sim::Access> &log)
 {
     int32_t n = 0;
@@ -531,9 +541,7 @@ SIM_TEST(HwaDriver, ResetKeepsProgrammingAndPeakCountIsSaturatedToTheBuffer)
     c.configMask |= HWA_COMMONCONFIG_MASK_CFARTHRESHOLDSCALE;
     c.cfarConfig.cfarThresholdScale = 0;
     ASSERT_EQ(HWA_configCommon(h, &c), SystemP_SUCCESS);
-    ASSERT_EQ(HWA_enable(h, 1), SystemP_SUCCESS);
-    while ((HW_RD_REG32_RAW(0xE000E204u) & (1u << 18)) == 0u) {
-    }
+    runToDone(h);
     uint8_t buf[4] = {0xEE, 0xEE, 0xEE, 0xEE};
     EXPECT_EQ(HWA_readCFARPeakCountReg(h, buf, 2), SystemP_SUCCESS);
     EXPECT_EQ(buf[0], 0xFFu);
@@ -606,14 +614,17 @@ SIM_TEST(HwaDriver, EdmaSignatureTriggersASetWhoseDmaRequestStartsTheOutputChann
     channel(8, 0x55000100u, kLocalOut, 8, 8u << 12);
     ASSERT_EQ(EDMAEnableTransferRegion(kEdma, 0, 8, EDMA_TRIG_MODE_EVENT), TRUE);
 
+    gDoneCount = 0;
+    ASSERT_EQ(HWA_enableDoneInterrupt(h, onDone, const_cast<uint32_t *>(&gDoneCount)), SystemP_SUCCESS);
     ASSERT_EQ(HWA_enable(h, 1), SystemP_SUCCESS);
     ASSERT_EQ(EDMAEnableTransferRegion(kEdma, 0, kIn, EDMA_TRIG_MODE_MANUAL), TRUE);
-    while ((HW_RD_REG32_RAW(0xE000E204u) & (1u << 18)) == 0u) {
+    while (gDoneCount == 0u) {
     }
-    for (int i = 0; i < 1000 && out[3] == 0; ++i) {
+    volatile int16_t *result = out;
+    for (int i = 0; i < 1000 && result[3] == 0; ++i) {
         (void)HW_RD_REG32_RAW(kCtrl);
     }
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(out[i], -7 * (i + 1)) << i;
+        EXPECT_EQ(result[i], -7 * (i + 1)) << i;
     }
 }
