@@ -5,11 +5,19 @@
 #   -ffp-contract=off so both builds compute alike).
 # kit_sim_test(<name> SOURCES ... [LINK ...])
 #   A GoogleTest program whose tests run on the simulated device; each test runs
-#   in a process of its own.
+#   in a process of its own. Simulation build only (nothing in the target build).
+# kit_pure_test(<name> SOURCES ... [LINK ...] [STACK_SIZE n] [HEAP_SIZE n] [TIME_LIMIT_MS n] [TIMEOUT s])
+#   Tests of pure computation, run in both builds: on the simulated device's
+#   host and on an emulated Cortex-M4F (see below and docs/testing.md).
 # kit_sim_program(<name> SOURCES ... [LINK ...])
 #   A firmware program for the simulated device (its main runs on the simulated core).
+#   Simulation build only.
 # kit_target_image(<name> SOURCES ... [LINK ...] [LINKER_SCRIPT file])
 #   A firmware image for the device, with its size report.
+#
+# The target build configures the test folders too, for their kit_pure_test
+# programs: there kit_sim_test and kit_sim_program do nothing, and a test
+# folder that calls add_test itself does so only when KIT_PLATFORM is "sim".
 
 set(KIT_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 
@@ -58,6 +66,9 @@ function(kit_library name)
 endfunction()
 
 function(kit_sim_test name)
+  if(NOT KIT_PLATFORM STREQUAL "sim")
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} sim_testing kit_platform)
@@ -67,18 +78,128 @@ function(kit_sim_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
-# kit_pure_test(<name> SOURCES ... [LINK ...])
-#   Tests of pure computation (no device access). Written with the GoogleTest
-#   subset that also runs on the emulated Cortex-M4F (TEST, TEST_F, EXPECT_/
-#   ASSERT_ comparisons, NEAR, FLOAT_EQ, DOUBLE_EQ, STREQ, messages); no death
-#   tests, parameterised tests, mocks, threads or files.
+# kit_pure_test(<name> SOURCES ... [LINK ...] [STACK_SIZE bytes] [HEAP_SIZE bytes]
+#               [TIME_LIMIT_MS ms] [TIMEOUT seconds])
+#   Tests of pure computation (no device access), written with the GoogleTest
+#   subset that also runs on the emulated Cortex-M4F: TEST, TEST_F (SetUp,
+#   TearDown), EXPECT_/ASSERT_ EQ NE LT LE GT GE TRUE FALSE NEAR FLOAT_EQ
+#   DOUBLE_EQ STREQ, with messages; no death tests, parameterised tests,
+#   mocks, threads or files. Built with -ffp-contract=off.
+#   - Simulation build: a GoogleTest program, each test its own CTest case.
+#   - Target build: a test image <name>.elf for QEMU's mps2-an386 machine
+#     (testing/m4), registered as the CTest test M4.<name> (label m4) with a
+#     timeout of TIMEOUT seconds (default 120). STACK_SIZE (default 16 KiB)
+#     and HEAP_SIZE (default 128 KiB) size the image's test stack and heap;
+#     TIME_LIMIT_MS (default 20000) stops a test that runs longer.
+#   - Both: KIT_DIGEST results are checked against digests.txt beside the
+#     calling CMakeLists.txt (kit_digest.h).
 function(kit_pure_test name)
-  kit_sim_test(${name} ${ARGN})
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
-  target_compile_options(${name} PRIVATE -ffp-contract=off)
+  cmake_parse_arguments(ARG "" "STACK_SIZE;HEAP_SIZE;TIME_LIMIT_MS;TIMEOUT" "SOURCES;LINK" ${ARGN})
+  if(KIT_PLATFORM STREQUAL "sim")
+    kit_golden_digests(${name} golden)
+    kit_sim_test(${name} SOURCES ${ARG_SOURCES} ${golden} LINK ${ARG_LINK} kit_test_digest_gtest kit_test_digest)
+    target_compile_options(${name} PRIVATE -ffp-contract=off)
+    return()
+  endif()
+
+  kit_m4_test_image(${name} SOURCES ${ARG_SOURCES} LINK ${ARG_LINK} STACK_SIZE ${ARG_STACK_SIZE}
+    HEAP_SIZE ${ARG_HEAP_SIZE} TIME_LIMIT_MS ${ARG_TIME_LIMIT_MS})
+  if(NOT DEFINED ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  include(${KIT_ROOT}/testing/m4/qemu.cmake)
+  add_test(NAME M4.${name}
+    COMMAND ${KIT_M4_QEMU} ${KIT_M4_QEMU_ARGS} -semihosting-config ${KIT_M4_SEMIHOSTING} -kernel $<TARGET_FILE:${name}>)
+  set_tests_properties(M4.${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS m4)
+endfunction()
+
+# kit_m4_test_image(<name> SOURCES ... [LINK ...] [STACK_SIZE n] [HEAP_SIZE n] [TIME_LIMIT_MS n])
+#   Target build: the test image <name>.elf of kit_pure_test, without its
+#   CTest registration (for tests of the runner itself).
+function(kit_m4_test_image name)
+  cmake_parse_arguments(ARG "" "STACK_SIZE;HEAP_SIZE;TIME_LIMIT_MS" "SOURCES;LINK" ${ARGN})
+  set(script ${KIT_ROOT}/testing/m4/mps2_an386.ld)
+  kit_golden_digests(${name} golden)
+  add_executable(${name} ${ARG_SOURCES} ${golden})
+  set_target_properties(${name} PROPERTIES SUFFIX ".elf" LINK_DEPENDS ${script})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} kit_m4_harness kit_test_digest kit_platform)
+  kit_firmware_options(${name})
+  # As in the simulation build, where GoogleTest's headers need it.
+  target_compile_options(${name} PRIVATE -ffp-contract=off -Wno-double-promotion)
+  # No start files: the harness has its own start-up. Newlib's small C
+  # library with float formatting, and the debugger console (semihosting).
+  # Its prebuilt objects carry no stack note, which is of no concern here.
+  target_link_options(${name} PRIVATE -T${script} -nostartfiles --specs=nano.specs --specs=rdimon.specs
+    -Wl,--undefined=_printf_float -Wl,--gc-sections -Wl,--no-warn-execstack
+    -Wl,-Map=$<TARGET_FILE_DIR:${name}>/${name}.map)
+  foreach(size STACK_SIZE HEAP_SIZE TIME_LIMIT_MS)
+    if(ARG_${size})
+      string(TOLOWER ${size} symbol)
+      target_link_options(${name} PRIVATE -Wl,--defsym=__kit_test_${symbol}=${ARG_${size}})
+    endif()
+  endforeach()
+endfunction()
+
+# Generates <name>_digests.cpp, the golden digests of a kit_pure_test program,
+# from digests.txt in the calling folder (none: an empty table). Lines are
+# "Suite.Name 0x<16 hex digits>"; '#' starts a comment.
+function(kit_golden_digests name out)
+  set(file ${CMAKE_CURRENT_SOURCE_DIR}/digests.txt)
+  file(RELATIVE_PATH shown ${KIT_ROOT} ${file})
+  # Configure again when the file appears, changes or goes.
+  file(GLOB present CONFIGURE_DEPENDS ${file})
+  set(entries "")
+  set(count 0)
+  if(present)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(READ ${file} content)
+    string(REPLACE ";" "," content "${content}")
+    string(REPLACE "\n" ";" lines "${content}")
+    set(number 0)
+    set(seen "")
+    foreach(line IN LISTS lines)
+      math(EXPR number "${number} + 1")
+      string(REGEX REPLACE "#.*" "" line "${line}")
+      string(STRIP "${line}" line)
+      if(line STREQUAL "")
+        continue()
+      endif()
+      if(NOT line MATCHES "^([A-Za-z_][A-Za-z0-9_]*\\.[A-Za-z_][A-Za-z0-9_]*)[ \t]+0x([0-9A-Fa-f]+)$")
+        message(FATAL_ERROR "${shown}:${number}: expected 'Suite.Name 0x<16 hex digits>'")
+      endif()
+      set(test ${CMAKE_MATCH_1})
+      set(digest ${CMAKE_MATCH_2})
+      string(LENGTH "${digest}" digits)
+      if(NOT digits EQUAL 16)
+        message(FATAL_ERROR "${shown}:${number}: expected 'Suite.Name 0x<16 hex digits>'")
+      endif()
+      if(test IN_LIST seen)
+        message(FATAL_ERROR "${shown}:${number}: ${test} is listed twice")
+      endif()
+      list(APPEND seen ${test})
+      string(APPEND entries "    {\"${test}\", 0x${digest}ull, ${number}u},\n")
+      math(EXPR count "${count} + 1")
+    endforeach()
+  endif()
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}_digests.cpp)
+  file(CONFIGURE OUTPUT ${source} @ONLY CONTENT "// Golden digests of ${name}, generated from ${shown}.
+#include \"kit_digest.h\"
+
+namespace kit_digest {
+extern const Golden kGolden[] = {
+${entries}    {nullptr, 0u, 0u},
+};
+extern const size_t kGoldenCount = ${count}u;
+extern const char kGoldenFile[] = \"${shown}\";
+}  // namespace kit_digest
+")
+  set(${out} ${source} PARENT_SCOPE)
 endfunction()
 
 function(kit_sim_program name)
+  if(NOT KIT_PLATFORM STREQUAL "sim")
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # The program's own main runs on the simulated core; the runner has the process entry.

@@ -1,7 +1,20 @@
 # Runs a firmware program on the simulated device and checks how it ends.
 #   -DPROGRAM=path -DEXPECT_STATUS=n [-DEXPECT_OUTPUT=regex] [-DARGS=...]
-execute_process(COMMAND ${PROGRAM} ${ARGS}
+#   [-DINPUT=text typed on the console UART; \r and \n stand for CR and LF]
+set(input_args)
+if(DEFINED INPUT)
+  string(REPLACE "\\r" "\r" INPUT "${INPUT}")
+  string(REPLACE "\\n" "\n" INPUT "${INPUT}")
+  string(RANDOM LENGTH 12 tag)
+  set(input_file ${CMAKE_CURRENT_BINARY_DIR}/program-input-${tag}.txt)
+  file(WRITE ${input_file} "${INPUT}")
+  set(input_args INPUT_FILE ${input_file})
+endif()
+execute_process(COMMAND ${PROGRAM} ${ARGS} ${input_args}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+if(DEFINED input_file)
+  file(REMOVE ${input_file})
+endif()
 message("${out}${err}")
 if(NOT status EQUAL EXPECT_STATUS)
   message(FATAL_ERROR "exit status ${status}, expected ${EXPECT_STATUS}")

@@ -97,6 +97,13 @@ void install_fault_reporting()
 
 }  // namespace
 
+namespace {
+bool g_terminal = false;
+}
+
+void Machine::set_terminal(bool on) { g_terminal = on; }
+bool Machine::terminal() { return g_terminal; }
+
 // The device's memories sit at fixed addresses below 4 GiB, where the host's
 // address-space randomisation may otherwise place the program break (it is
 // randomised over a whole gigabyte after the image). A simulation process

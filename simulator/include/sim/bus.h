@@ -35,12 +35,14 @@ public:
     // Power-on reset state.
     virtual void reset() {}
 
+    // The bus the device is mapped on.
+    Bus &bus() const;
+
 protected:
     // Reports an access to an offset the block does not implement.
     [[noreturn]] void unknown_register(uint32_t offset, uint32_t size, bool is_write) const;
     // Reports an access of a width the register does not accept.
     [[noreturn]] void bad_width(uint32_t offset, uint32_t size) const;
-    Bus &bus() const;
 
 private:
     const char *name_;

@@ -23,6 +23,12 @@ public:
     // The one simulated device of this process; built on first use.
     static Machine &instance();
 
+    // Whether the device runs for a person at a terminal (the program
+    // runner) rather than under a test: peers such as the UART consoles then
+    // show what the program sends. Set before the machine is built.
+    static void set_terminal(bool on);
+    static bool terminal();
+
     Bus &bus() { return bus_; }
     SystemControl &scs() { return scs_; }
     SysTick &systick() { return systick_; }

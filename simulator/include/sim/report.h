@@ -22,8 +22,9 @@ enum class Outcome : int {
 // Prints "sim: <message>" on standard error and ends the run with the outcome.
 [[noreturn]] void fail(Outcome outcome, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-// Tests can catch failures instead of ending the process: while a handler is
-// installed, fail() calls it (it must not return).
+// A handler installed here sees every failure before the run ends: the
+// runner restores the terminal; a test may record the failure and leave
+// (longjmp). If it returns, the run ends as usual.
 using FailHandler = void (*)(Outcome outcome, const char *message);
 void set_fail_handler(FailHandler handler);
 

@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <termios.h>
+#include <unistd.h>
 
 #include "sim/cpu.h"
 #include "sim/machine.h"
+#include "sim/models/uart.h"
 #include "sim/report.h"
 
 // The image's vector table: word 0 the main stack top, word 1 the reset entry.
@@ -19,6 +22,37 @@ extern "C" uint32_t gHwiP_vectorTable[] __attribute__((weak));
 namespace {
 
 void reset_entry(void *pc) { reinterpret_cast<void (*)()>(pc)(); }
+
+// Typed characters go to the program one by one, without the terminal's own
+// echo (the program echoes what it reads); the settings are restored at exit.
+struct termios g_saved_terminal;
+bool g_terminal_changed = false;
+
+void restore_terminal()
+{
+    if (g_terminal_changed) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_terminal);
+        g_terminal_changed = false;
+    }
+}
+
+void restore_terminal_on_failure(sim::Outcome, const char *) { restore_terminal(); }
+
+void take_terminal()
+{
+    if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &g_saved_terminal) != 0) {
+        return;
+    }
+    struct termios raw = g_saved_terminal;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+        g_terminal_changed = true;
+        std::atexit(restore_terminal);
+        sim::set_fail_handler(restore_terminal_on_failure);
+    }
+}
 
 }  // namespace
 
@@ -36,6 +70,7 @@ int main(int argc, char **argv)
         }
     }
 
+    sim::Machine::set_terminal(true);
     sim::Machine &machine = sim::Machine::instance();
     if (gHwiP_vectorTable == nullptr) {
         sim::fail(sim::Outcome::kUsage, "the program has no vector table");
@@ -47,6 +82,9 @@ int main(int argc, char **argv)
     }
     sim::cpu::reset();
     sim::cpu::set_time_limit(limit);
+    // The program's console: UART1 on this terminal.
+    take_terminal();
+    sim::uarts::console(1).attach_host_input(STDIN_FILENO);
     sim::cpu::run(reset_entry, reinterpret_cast<void *>(static_cast<uintptr_t>(pc)), sp);
     sim::fail(sim::Outcome::kModelError, "the reset entry returned");
 }

@@ -30,6 +30,15 @@ void DebugP_logZoneRestore(uint32_t mask);
 void _DebugP_assert(int expression, const char *file, const char *function, int line, const char *expressionString);
 void _DebugP_assertNoLog(int expression);
 
+/* UART log writer and line input. */
+extern uint32_t gDebugP_uartDrvIndex;
+void DebugP_uartSetDrvIndex(uint32_t uartDrvIndex);
+void DebugP_uartLogWriterPutChar(char character);
+void DebugP_uartLogWriterPutLine(uint8_t *lineBuf, uint16_t count);
+void DebugP_uartLogWriterPutCharBuffered(char character);
+int32_t DebugP_readLine(char *lineBuf, uint32_t bufSize);
+int32_t DebugP_scanf(const char *format, ...);
+
 /*
  * The file named in an assertion report is the module's name (the source
  * file's base name); the build defines KIT_MODULE_NAME for each source.

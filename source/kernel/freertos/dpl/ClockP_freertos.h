@@ -1,0 +1,40 @@
+/*
+ * State of the RTOS clock, shared by its tick-timer part (clockrtoscore)
+ * and its timer part (clockrtos). The porting layer keeps its own tick
+ * count and hands each tick to the kernel (vPortTimerTickHandler); software
+ * timers are the kernel's, run by its timer task.
+ */
+#ifndef CLOCKP_FREERTOS_H_
+#define CLOCKP_FREERTOS_H_
+
+#include <stdint.h>
+#include <kernel/dpl/ClockP.h>
+#include <kernel/dpl/HwiP.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct {
+    volatile uint64_t ticks;    /**< ticks since ClockP_init (also those before the scheduler's start) */
+    uint32_t usecPerTick;       /**< copy of the configuration value */
+    HwiP_Object timerHwiObj;    /**< registration of the tick interrupt */
+    uint32_t timerBaseAddr;     /**< copy of the configuration value */
+    uint32_t timerReloadCount;  /**< the timer's up-counter value at the start of a tick */
+} ClockP_Control;
+
+extern ClockP_Control gClockCtrl;
+
+/** 1 while the tick timer's interrupt is pending (a tick has passed that the count does not hold yet). */
+uint32_t ClockP_timerTickPending(uint32_t timerBaseAddr);
+/** The kernel's delay of the calling task by ticks. */
+void ClockP_sleepTicks(uint32_t ticks);
+
+/** The kernel's tick, called by the porting layer's tick routine (RTOS port). */
+void vPortTimerTickHandler(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* CLOCKP_FREERTOS_H_ */

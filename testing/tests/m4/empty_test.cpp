@@ -1,0 +1,1 @@
+// A test program without tests: the runner must fail it.
