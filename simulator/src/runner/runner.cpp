@@ -4,6 +4,7 @@
 // Usage: <program> [options]
 //   --time-limit-ms=N      end the run (status 70) after N ms of virtual time
 //   --verdict=REGEX        end the run successfully (status 0) once REGEX
+//                          (POSIX extended; \r, \n and \t stand for CR, LF, tab)
 //                          matches the program's output and it then runs on
 //                          for the grace time without an assertion, fault or
 //                          deadlock; ending without the verdict is status 73
@@ -21,6 +22,7 @@
 // exit(1) when main returns) or one of the simulator's outcomes
 // (sim/report.h). Typed input goes to the console UART.
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +79,13 @@ void restore_terminal()
     }
 }
 
+// Ctrl-C ends the run; the terminal gets its settings back first.
+void on_interrupt(int)
+{
+    restore_terminal();
+    _exit(130);
+}
+
 void take_terminal()
 {
     if (isatty(STDIN_FILENO) == 0 || tcgetattr(STDIN_FILENO, &g_saved_terminal) != 0) {
@@ -88,6 +97,8 @@ void take_terminal()
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
         g_terminal_changed = true;
+        std::signal(SIGINT, on_interrupt);
+        std::signal(SIGTERM, on_interrupt);
     }
 }
 
@@ -201,6 +212,21 @@ Stream parse_stream(const char *value, const char *option)
     sim::fail(sim::Outcome::kUsage, "%s: unknown stream '%s' (uart or console)", option, value);
 }
 
+// Turns the escapes \r, \n and \t into the characters they stand for.
+std::string unescape(const char *text)
+{
+    std::string out;
+    for (const char *p = text; *p != '\0'; ++p) {
+        if (p[0] == '\\' && (p[1] == 'r' || p[1] == 'n' || p[1] == 't')) {
+            out.push_back(p[1] == 'r' ? '\r' : p[1] == 'n' ? '\n' : '\t');
+            ++p;
+        } else {
+            out.push_back(*p);
+        }
+    }
+    return out;
+}
+
 const char *value_of(const char *arg, const char *name)
 {
     const size_t n = std::strlen(name);
@@ -215,7 +241,7 @@ void parse(int argc, char **argv)
         if ((v = value_of(arg, "--time-limit-ms=")) != nullptr) {
             g_options.limit = sim::milliseconds(std::strtoull(v, nullptr, 10));
         } else if ((v = value_of(arg, "--verdict=")) != nullptr) {
-            if (regcomp(&g_options.verdict, v, REG_EXTENDED | REG_NOSUB) != 0) {
+            if (regcomp(&g_options.verdict, unescape(v).c_str(), REG_EXTENDED | REG_NOSUB) != 0) {
                 sim::fail(sim::Outcome::kUsage, "--verdict: bad pattern '%s'", v);
             }
             g_options.has_verdict = true;
