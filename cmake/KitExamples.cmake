@@ -30,7 +30,7 @@ function(kit_example name)
     set(dpl kit_dpl_nortos)
   endif()
   set(extra)
-  if(ARG_LINKER_SCRIPT)
+  if(ARG_LINKER_SCRIPT AND KIT_PLATFORM STREQUAL "target")
     set(extra LINKER_SCRIPT ${ARG_LINKER_SCRIPT})
   endif()
   kit_program(${name} SOURCES ${ARG_SOURCES} ${config_sources}

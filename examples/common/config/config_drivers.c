@@ -165,7 +165,7 @@ HWA_Attrs gHwaAttrs[1] = {{
     .isCompressionEnginePresent = true,
 }};
 HWA_Object gHwaObject[1];
-HWA_Object *gHwaObjectPtr[1] = {&gHwaObject[0]};
+HWA_Object *gHwaObjectPtr[1] = {NULL}; /* set by HWA_open */
 uint32_t gHwaConfigNum = 1U;
 #define CONFIG_INIT_HWA() HWA_init()
 #define CONFIG_DEINIT_HWA() HWA_deinit()

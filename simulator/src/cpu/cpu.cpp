@@ -358,7 +358,7 @@ extern "C" void simcpu_wfi(void)
     const int wake_boost = g.basepri != 0 ? static_cast<int>(g.basepri) : kNoBoost;
     while (!m.scs().wakes(wake_boost)) {
         Time next = s.next_due();
-        if (next == kNever) {
+        if (next == kNever || !s.can_change_device()) {
             fail(Outcome::kDeadlock, "the core waits for an interrupt, and nothing can ever raise one");
         }
         if (next > g.limit) {

@@ -298,6 +298,8 @@ int main(int argc, char **argv)
     }
 
     separate_streams();
+    g_console_poll.set_observer(true);
+    g_grace.set_observer(true);
     sim::set_fail_handler(on_failure);
     std::atexit(on_exit);
     take_terminal();
