@@ -233,11 +233,29 @@ const char *value_of(const char *arg, const char *name)
     return std::strncmp(arg, name, n) == 0 ? arg + n : nullptr;
 }
 
+const char kUsage[] =
+    "usage: %s [options]\n"
+    "Runs the program on the simulated device; its console UART is the terminal.\n"
+    "  --time-limit-ms=N     end the run (status 70) after N ms of virtual time\n"
+    "  --verdict=REGEX       end the run (status 0) once REGEX matches the output and\n"
+    "                        nothing fails in the grace time after it; \\r \\n \\t are\n"
+    "                        CR, LF and tab; ending without the verdict is status 73\n"
+    "  --verdict-stream=S    uart (default) or console: the stream the verdict is read from\n"
+    "  --grace-ms=N          virtual time to run on after the verdict (default 50)\n"
+    "  --show=S              uart or console: the stream shown (default: the program's)\n"
+    "  --console-log=PATH    also write the debugger console stream to PATH\n"
+    "Exit status: the program's, or 65 assertion, 66 fault, 67 deadlock, 68 bus error,\n"
+    "69 direct register access, 70 time limit, 71 parked, 72 model misuse, 73 no verdict.\n";
+
 void parse(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         const char *v;
+        if (std::strcmp(arg, "--help") == 0) {
+            std::printf(kUsage, argv[0]);
+            std::exit(0);
+        }
         if ((v = value_of(arg, "--time-limit-ms=")) != nullptr) {
             g_options.limit = sim::milliseconds(std::strtoull(v, nullptr, 10));
         } else if ((v = value_of(arg, "--verdict=")) != nullptr) {
@@ -257,10 +275,8 @@ void parse(int argc, char **argv)
                 sim::fail(sim::Outcome::kUsage, "--console-log: cannot open %s", v);
             }
         } else {
-            sim::fail(sim::Outcome::kUsage,
-                      "usage: %s [--time-limit-ms=N] [--verdict=REGEX] [--verdict-stream=uart|console] "
-                      "[--grace-ms=N] [--show=uart|console] [--console-log=PATH]",
-                      argv[0]);
+            std::fprintf(stderr, kUsage, argv[0]);
+            std::exit(static_cast<int>(sim::Outcome::kUsage));
         }
     }
 }
