@@ -129,6 +129,7 @@ Machine::Machine() : systick_(scs_)
     bus_.map_device(kScsBase, kScsSize, scs_);
     bus_.map_device(kSysTickBase, kSysTickSize, systick_);
     bus_.set_interrupt_sink(&scs_);
+    bus_.signal("system.reset_request").watch(on_reset_request, this);
     install_models(*this);
     install_fault_reporting();
     reset();
@@ -184,6 +185,18 @@ uint8_t *Machine::map_device_memory(uint32_t base, uint32_t size, const char *na
 bool Machine::is_code(uint32_t addr) const
 {
     return addr >= reinterpret_cast<uintptr_t>(__executable_start) && addr < reinterpret_cast<uintptr_t>(etext);
+}
+
+void Machine::on_reset_request(void *self, uint64_t value)
+{
+    Machine *m = static_cast<Machine *>(self);
+    if (value == 0) {
+        return;
+    }
+    if (m->reset_handler_ == nullptr) {
+        fail(Outcome::kModelError, "the program reset the device, which this run cannot follow");
+    }
+    m->reset_handler_("reset request");
 }
 
 void Machine::reset()

@@ -233,6 +233,14 @@ void reset()
     machine().scs().set_change_listener(on_exception_state_change, nullptr);
 }
 
+void start_at(Time t)
+{
+    g.cycles = cycle_of(t);
+    machine().bus().scheduler().advance_to(g.cycles * kCycle);
+}
+
+Time now() { return g.cycles * kCycle; }
+
 void run(void (*entry)(void *), void *arg, uint32_t stack_top)
 {
     if (g.on_core) {

@@ -18,6 +18,11 @@
 //                          example configuration defines), else console
 //   --console-log=PATH     also write the debugger console stream to PATH
 //
+// A device reset (the core's reset request, a watchdog) starts the program
+// again from its reset entry in a fresh process, with local RAM retained and
+// virtual time going on (the internal option --resumed=FD:TIME:COUNT carries
+// them over).
+//
 // Without --verdict the exit status is the program's (the boot code calls
 // exit(1) when main returns) or one of the simulator's outcomes
 // (sim/report.h). Typed input goes to the console UART.
@@ -29,6 +34,7 @@
 #include <fcntl.h>
 #include <regex.h>
 #include <string>
+#include <vector>
 #include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
@@ -54,6 +60,7 @@ struct Options {
     Stream verdict_stream = Stream::kUart;
     sim::Time grace = sim::milliseconds(50);
     Stream show = Stream::kConsole;
+    const char *console_log = nullptr;
     int console_log_fd = -1;
 };
 
@@ -63,6 +70,10 @@ int g_console_fd = -1;       // the debugger console stream (a memory file)
 off_t g_console_read = 0;    // how much of it has been taken
 std::string g_console;       // the debugger console stream so far
 bool g_verdict_seen = false;
+char **g_argv = nullptr;     // the command line, for a restart after a device reset
+int g_retained_fd = -1;      // local RAM carried over a device reset
+sim::Time g_resume_time = 0;
+unsigned g_resets = 0;       // device resets so far in this run
 
 void reset_entry(void *pc) { reinterpret_cast<void (*)()>(pc)(); }
 
@@ -269,16 +280,49 @@ void parse(int argc, char **argv)
             g_options.grace = sim::milliseconds(std::strtoull(v, nullptr, 10));
         } else if ((v = value_of(arg, "--show=")) != nullptr) {
             g_options.show = parse_stream(v, "--show");
-        } else if ((v = value_of(arg, "--console-log=")) != nullptr) {
-            g_options.console_log_fd = open(v, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (g_options.console_log_fd < 0) {
-                sim::fail(sim::Outcome::kUsage, "--console-log: cannot open %s", v);
+        } else if ((v = value_of(arg, "--resumed=")) != nullptr) {
+            unsigned long long time = 0;
+            if (std::sscanf(v, "%d:%llu:%u", &g_retained_fd, &time, &g_resets) != 3) {
+                sim::fail(sim::Outcome::kUsage, "--resumed: bad value '%s'", v);
             }
+            g_resume_time = time;
+        } else if ((v = value_of(arg, "--console-log=")) != nullptr) {
+            g_options.console_log = v;
         } else {
             std::fprintf(stderr, kUsage, argv[0]);
             std::exit(static_cast<int>(sim::Outcome::kUsage));
         }
     }
+}
+
+// A device reset: the program starts again from its reset entry, in a new
+// process that takes over local RAM (retained) and the virtual time.
+void restart_after_device_reset(const char *cause)
+{
+    drain_console();
+    const int fd = memfd_create("retained-ram", 0);
+    const uint8_t *ram = sim::Machine::instance().bus().memory_pointer(sim::kLocalRamBase, sim::kLocalRamSize);
+    if (fd < 0 || ram == nullptr || ::write(fd, ram, sim::kLocalRamSize) != static_cast<ssize_t>(sim::kLocalRamSize)) {
+        sim::fail(sim::Outcome::kModelError, "%s: cannot keep local RAM over the device reset", cause);
+    }
+    char resumed[96];
+    std::snprintf(resumed, sizeof resumed, "--resumed=%d:%llu:%u", fd,
+                  static_cast<unsigned long long>(sim::cpu::now()), g_resets + 1);
+    std::vector<char *> args;
+    for (char **a = g_argv; *a != nullptr; ++a) {
+        if (value_of(*a, "--resumed=") == nullptr) {
+            args.push_back(*a);
+        }
+    }
+    args.push_back(resumed);
+    args.push_back(nullptr);
+    // The new process finds the terminal as its standard output again.
+    dup2(g_terminal_fd, STDOUT_FILENO);
+    if (g_options.console_log_fd >= 0) {
+        close(g_options.console_log_fd);
+    }
+    execv("/proc/self/exe", args.data());
+    sim::fail(sim::Outcome::kModelError, "%s: cannot restart the program", cause);
 }
 
 // The C runtime's standard output is the device's debugger console: it goes
@@ -298,10 +342,19 @@ void separate_streams()
 int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    g_argv = argv;
     if (gKitShowStream != nullptr) {
         g_options.show = parse_stream(gKitShowStream, "gKitShowStream");
     }
     parse(argc, argv);
+    if (g_options.console_log != nullptr) {
+        // After a device reset the log goes on where it was.
+        const int mode = g_retained_fd >= 0 ? O_APPEND : O_TRUNC;
+        g_options.console_log_fd = open(g_options.console_log, O_WRONLY | O_CREAT | mode, 0644);
+        if (g_options.console_log_fd < 0) {
+            sim::fail(sim::Outcome::kUsage, "--console-log: cannot open %s", g_options.console_log);
+        }
+    }
 
     sim::Machine &machine = sim::Machine::instance();
     if (gHwiP_vectorTable == nullptr) {
@@ -320,7 +373,17 @@ int main(int argc, char **argv)
     std::atexit(on_exit);
     take_terminal();
 
+    if (g_retained_fd >= 0) {
+        // After a device reset: local RAM as it was, time going on.
+        uint8_t *ram = machine.bus().memory_pointer(sim::kLocalRamBase, sim::kLocalRamSize);
+        if (pread(g_retained_fd, ram, sim::kLocalRamSize, 0) != static_cast<ssize_t>(sim::kLocalRamSize)) {
+            sim::fail(sim::Outcome::kUsage, "cannot take over local RAM after the device reset");
+        }
+        close(g_retained_fd);
+    }
+    machine.set_device_reset_handler(restart_after_device_reset);
     sim::cpu::reset();
+    sim::cpu::start_at(g_resume_time);
     sim::cpu::set_time_limit(g_options.limit);
     sim::ConsolePeer &console = sim::uarts::console(1);
     if (g_options.show == Stream::kUart) {
@@ -328,7 +391,7 @@ int main(int argc, char **argv)
     }
     console.set_listener(on_uart_output, nullptr);
     console.attach_host_input(STDIN_FILENO);
-    machine.bus().scheduler().schedule(g_console_poll, sim::milliseconds(1));
+    machine.bus().scheduler().schedule(g_console_poll, sim::cpu::now() + sim::milliseconds(1));
 
     sim::cpu::run(reset_entry, reinterpret_cast<void *>(static_cast<uintptr_t>(pc)), sp);
     sim::fail(sim::Outcome::kModelError, "the reset entry returned");
