@@ -106,7 +106,7 @@ void HWA_releaseDriverAccess(HWA_Object *ptrHWADriver, bool configProgress, bool
 
 void HWA_doReset(DSSHWACCRegs *ctrlBaseAddr)
 {
-    const uint32_t reg1 = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ctrlBaseAddr)) + kReg1;
+    const uint32_t reg1 = HW_addr32(ctrlBaseAddr) + kReg1;
     setBits(reg1, kReg1Reset);
     clearBits(reg1, kReg1Reset);
 }
