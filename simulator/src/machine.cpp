@@ -67,6 +67,8 @@ void on_segv(int, siginfo_t *info, void *uc)
         const uint32_t a = static_cast<uint32_t>(addr);
         if (a >= kStackAreaBase && a < kStackAreaEnd) {
             n = std::snprintf(text, sizeof text, "sim: stack overflow of the simulated core (guard page at 0x%08" PRIX32 ")\n", a);
+            (void)!write(STDERR_FILENO, text, static_cast<size_t>(n));
+            _exit(static_cast<int>(Outcome::kFault));
         } else {
             n = std::snprintf(text, sizeof text,
                               "sim: direct access to address 0x%08" PRIX32 " (%s): device registers are reached only through the register-access helpers\n",
