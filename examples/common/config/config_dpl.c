@@ -20,39 +20,21 @@ ClockP_Config gClockConfig = {
 #if CONFIG_MPU
 MpuP_Config gMpuConfig = {.numRegions = 3U, .enableBackgroundRegion = 0U, .enableMpu = 1U};
 
+/* An enabled region, open to all for reading and writing, no subregion disabled. */
+#define MPU_REGION(base, sizeCode, ...) \
+    {.baseAddr = (base),                \
+     .size = (sizeCode),                \
+     .attrs = {.isEnable = 1U, .accessPerm = MpuP_AP_ALL_RW, .subregionDisableMask = 0U, __VA_ARGS__}}
+/* Memory types of a region. */
+#define MPU_DEVICE_MEMORY .isCacheable = 0U, .isBufferable = 0U, .isSharable = 1U, .isExecuteNever = 1U, .tex = 0U
+#define MPU_NORMAL_MEMORY .isCacheable = 1U, .isBufferable = 1U, .isSharable = 0U, .isExecuteNever = 0U, .tex = 1U
+
 MpuP_RegionConfig gMpuRegionConfig[] = {
     /* Everything: device memory, no execution. */
-    {.baseAddr = 0x0U,
-     .size = 31U,
-     .attrs = {.isEnable = 1U,
-               .isCacheable = 0U,
-               .isBufferable = 0U,
-               .isSharable = 1U,
-               .isExecuteNever = 1U,
-               .tex = 0U,
-               .accessPerm = MpuP_AP_ALL_RW,
-               .subregionDisableMask = 0U}},
+    MPU_REGION(0x0U, 31U, MPU_DEVICE_MEMORY),
     /* Local RAM and its bus view: normal memory. */
-    {.baseAddr = 0x00400000U,
-     .size = 18U,
-     .attrs = {.isEnable = 1U,
-               .isCacheable = 1U,
-               .isBufferable = 1U,
-               .isSharable = 0U,
-               .isExecuteNever = 0U,
-               .tex = 1U,
-               .accessPerm = MpuP_AP_ALL_RW,
-               .subregionDisableMask = 0U}},
-    {.baseAddr = 0x22400000U,
-     .size = 18U,
-     .attrs = {.isEnable = 1U,
-               .isCacheable = 1U,
-               .isBufferable = 1U,
-               .isSharable = 0U,
-               .isExecuteNever = 0U,
-               .tex = 1U,
-               .accessPerm = MpuP_AP_ALL_RW,
-               .subregionDisableMask = 0U}},
+    MPU_REGION(0x00400000U, 18U, MPU_NORMAL_MEMORY),
+    MPU_REGION(0x22400000U, 18U, MPU_NORMAL_MEMORY),
 };
 
 void __mpu_init(void) { MpuP_init(); }
