@@ -21,6 +21,13 @@
 
 set(KIT_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 
+# Libraries that call each other (the porting layer and the drivers) are
+# linked as a group; GNU ld on the target does this as on the host.
+if(NOT CMAKE_LINK_GROUP_USING_RESCAN_SUPPORTED)
+  set(CMAKE_LINK_GROUP_USING_RESCAN "LINKER:--start-group" "LINKER:--end-group")
+  set(CMAKE_LINK_GROUP_USING_RESCAN_SUPPORTED TRUE)
+endif()
+
 # Everything every piece of kit code needs: include roots and the platform switch.
 add_library(kit_platform INTERFACE)
 target_include_directories(kit_platform INTERFACE ${KIT_ROOT}/source ${KIT_ROOT}/source/drivers/hw_include)

@@ -1,5 +1,7 @@
 # Runs a firmware program on the simulated device and checks how it ends.
-#   -DPROGRAM=path -DEXPECT_STATUS=n [-DEXPECT_OUTPUT=regex] [-DARGS=...]
+#   -DPROGRAM=path -DEXPECT_STATUS=n [-DARGS=...]
+#   [-DEXPECT_OUTPUT=regex matched against standard output (the stream shown)]
+#   [-DEXPECT_ERROR=regex matched against standard error (the simulator's reports)]
 #   [-DINPUT=text typed on the console UART; \r and \n stand for CR and LF]
 set(input_args)
 if(DEFINED INPUT)
@@ -19,6 +21,9 @@ message("${out}${err}")
 if(NOT status EQUAL EXPECT_STATUS)
   message(FATAL_ERROR "exit status ${status}, expected ${EXPECT_STATUS}")
 endif()
-if(DEFINED EXPECT_OUTPUT AND NOT "${out}${err}" MATCHES "${EXPECT_OUTPUT}")
-  message(FATAL_ERROR "output does not match '${EXPECT_OUTPUT}'")
+if(DEFINED EXPECT_OUTPUT AND NOT "${out}" MATCHES "${EXPECT_OUTPUT}")
+  message(FATAL_ERROR "standard output does not match '${EXPECT_OUTPUT}'")
+endif()
+if(DEFINED EXPECT_ERROR AND NOT "${err}" MATCHES "${EXPECT_ERROR}")
+  message(FATAL_ERROR "standard error does not match '${EXPECT_ERROR}'")
 endif()

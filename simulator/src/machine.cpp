@@ -67,6 +67,8 @@ void on_segv(int, siginfo_t *info, void *uc)
         const uint32_t a = static_cast<uint32_t>(addr);
         if (a >= kStackAreaBase && a < kStackAreaEnd) {
             n = std::snprintf(text, sizeof text, "sim: stack overflow of the simulated core (guard page at 0x%08" PRIX32 ")\n", a);
+            (void)!write(STDERR_FILENO, text, static_cast<size_t>(n));
+            _exit(static_cast<int>(Outcome::kFault));
         } else {
             n = std::snprintf(text, sizeof text,
                               "sim: direct access to address 0x%08" PRIX32 " (%s): device registers are reached only through the register-access helpers\n",
@@ -96,13 +98,6 @@ void install_fault_reporting()
 }
 
 }  // namespace
-
-namespace {
-bool g_terminal = false;
-}
-
-void Machine::set_terminal(bool on) { g_terminal = on; }
-bool Machine::terminal() { return g_terminal; }
 
 // The device's memories sit at fixed addresses below 4 GiB, where the host's
 // address-space randomisation may otherwise place the program break (it is
@@ -136,6 +131,7 @@ Machine::Machine() : systick_(scs_)
     bus_.map_device(kScsBase, kScsSize, scs_);
     bus_.map_device(kSysTickBase, kSysTickSize, systick_);
     bus_.set_interrupt_sink(&scs_);
+    bus_.signal("system.reset_request").watch(on_reset_request, this);
     install_models(*this);
     install_fault_reporting();
     reset();
@@ -191,6 +187,18 @@ uint8_t *Machine::map_device_memory(uint32_t base, uint32_t size, const char *na
 bool Machine::is_code(uint32_t addr) const
 {
     return addr >= reinterpret_cast<uintptr_t>(__executable_start) && addr < reinterpret_cast<uintptr_t>(etext);
+}
+
+void Machine::on_reset_request(void *self, uint64_t value)
+{
+    Machine *m = static_cast<Machine *>(self);
+    if (value == 0) {
+        return;
+    }
+    if (m->reset_handler_ == nullptr) {
+        fail(Outcome::kModelError, "the program reset the device, which this run cannot follow");
+    }
+    m->reset_handler_("reset request");
 }
 
 void Machine::reset()

@@ -122,3 +122,11 @@ TEST(BusDeathTest, MpuRegionNumberBeyondTheCoresEightIsRefused)
     EXPECT_EXIT(sim::testing::run_on_core([] { HW_WR_REG32_RAW(0xE000ED98u, 8u); }),
                 ::testing::ExitedWithCode(72), "region number 8 selected, but the core has 8 regions");
 }
+
+TEST(BusDeathTest, PointerOutsideTheBusSpaceIsRefused)
+{
+    // Large host allocations lie far above 4 GiB.
+    static uint8_t *host = new uint8_t[64u << 20];
+    EXPECT_EXIT(sim::testing::run_on_core([] { (void)HW_addr32(host); }), ::testing::ExitedWithCode(72),
+                "is not a 32-bit bus address");
+}

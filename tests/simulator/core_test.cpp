@@ -279,3 +279,28 @@ SIM_TEST(SysTick, CountsDownReloadsAndFlagsTheWrap)
     EXPECT_EQ(HW_RD_REG32_RAW(kSysTickCvr), 0u);
     EXPECT_FALSE(sim::Machine::instance().bus().scheduler().next_due() != sim::kNever);
 }
+
+namespace {
+// Deep recursion that the device's 8 KiB main stack could never hold.
+uint32_t recurse(uint32_t n)
+{
+    volatile uint8_t frame[512];
+    frame[0] = static_cast<uint8_t>(n);
+    if (n == 0) {
+        return frame[0];
+    }
+    return recurse(n - 1) + frame[0];
+}
+}  // namespace
+
+TEST(CoreDeathTest, MainStackBeyondItsBudgetIsAnOverflow)
+{
+    EXPECT_EXIT(sim::testing::run_on_core([] {
+                    // A tick keeps the core's slow path (where the stack is watched) running.
+                    HW_WR_REG32_RAW(kSysTickRvr, 99u);
+                    HW_WR_REG32_RAW(kSysTickCvr, 0u);
+                    HW_WR_REG32_RAW(kSysTickCsr, 5u);
+                    gFlag = recurse(2000);
+                }),
+                ::testing::ExitedWithCode(66), "main stack overflow: [0-9]+ bytes in use");
+}

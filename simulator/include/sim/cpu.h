@@ -28,6 +28,13 @@ constexpr uint64_t kExceptionReturnCycles = 10;
 // Back to the core's reset state (thread mode, masks clear, time of the bus).
 void reset();
 
+// Starts the core's clock at `t` instead of 0 (a run that follows a device
+// reset goes on in the same virtual time). Call after reset().
+void start_at(Time t);
+
+// Virtual time of the core.
+Time now();
+
 // Runs entry(arg) on the simulated core's main stack in thread mode and
 // returns when it returns. The main stack's top is `stack_top`.
 void run(void (*entry)(void *), void *arg, uint32_t stack_top);

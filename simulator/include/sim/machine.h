@@ -23,12 +23,6 @@ public:
     // The one simulated device of this process; built on first use.
     static Machine &instance();
 
-    // Whether the device runs for a person at a terminal (the program
-    // runner) rather than under a test: peers such as the UART consoles then
-    // show what the program sends. Set before the machine is built.
-    static void set_terminal(bool on);
-    static bool terminal();
-
     Bus &bus() { return bus_; }
     SystemControl &scs() { return scs_; }
     SysTick &systick() { return systick_; }
@@ -36,6 +30,13 @@ public:
     // Power-on reset: every model back to its reset state, time back to 0.
     // Memories keep their contents (the loaded image is not reloaded).
     void reset();
+
+    // A device reset requested while the program runs (the signal
+    // "system.reset_request" going to 1: the core's SYSRESETREQ, a
+    // watchdog). The runner restarts the program from its reset entry with
+    // local RAM retained; elsewhere (tests) the request ends the run.
+    using DeviceResetHandler = void (*)(const char *cause);
+    void set_device_reset_handler(DeviceResetHandler handler) { reset_handler_ = handler; }
 
     // Maps `size` bytes of host stack whose top is at `top` (a guard page
     // lies below it) and registers it as memory on the bus. Returns the
@@ -54,6 +55,9 @@ private:
     Machine();
     void map_memories();
 
+    static void on_reset_request(void *self, uint64_t value);
+
+    DeviceResetHandler reset_handler_ = nullptr;
     Bus bus_;
     SystemControl scs_;
     SysTick systick_;

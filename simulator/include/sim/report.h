@@ -17,6 +17,7 @@ enum class Outcome : int {
     kTimeLimit = 70,      // the virtual-time limit was reached
     kParked = 71,         // the program parked itself in a loop only a debugger ends
     kModelError = 72,     // a model was driven in a way the device does not allow
+    kNoVerdict = 73,      // the program ended without printing its verdict
 };
 
 // Prints "sim: <message>" on standard error and ends the run with the outcome.

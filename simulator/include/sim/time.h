@@ -42,6 +42,10 @@ public:
     Event &operator=(const Event &) = delete;
     bool armed() const { return armed_; }
     Time due() const { return due_; }
+    // An observer only watches the run (a console reader, a time-out of the
+    // runner): it can never make anything happen on the device, so a core
+    // waiting with nothing but observers armed is stuck for good.
+    void set_observer(bool observer) { observer_ = observer; }
 
 private:
     friend class Scheduler;
@@ -50,6 +54,7 @@ private:
     Time due_ = 0;
     uint64_t seq_ = 0;
     bool armed_ = false;
+    bool observer_ = false;
     Event *next_ = nullptr;
 };
 
@@ -68,6 +73,16 @@ public:
     void schedule(Event &event, Time due);
     void cancel(Event &event);
     Time next_due() const { return head_ != nullptr ? head_->due_ : kNever; }
+    // Whether an armed event can still change the device (not an observer).
+    bool can_change_device() const
+    {
+        for (const Event *e = head_; e != nullptr; e = e->next_) {
+            if (!e->observer_) {
+                return true;
+            }
+        }
+        return false;
+    }
     // Runs every event due at or before now(), in order. Returns true if any ran.
     bool run_due();
     void reset();

@@ -453,7 +453,9 @@ void SystemControl::write_word(uint32_t offset, uint32_t value)
         }
         aircr_prigroup_ = value & kAircrPriGroup;
         if (value & kAircrSysResetReq) {
-            bus().signal("system.reset_request").set(1);
+            Signal &request = bus().signal("system.reset_request");
+            request.set(1);
+            request.set(0);
         }
         return;
     case kScr:

@@ -159,9 +159,33 @@ void deliver()
     rearm();
 }
 
+// The device's main stack is 8 KiB. Host frames are larger than the core's
+// (and much larger under AddressSanitizer), so the main stack is watched
+// against a budget scaled from it; a program that needs more would overflow
+// on the device.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uintptr_t kMainStackBudget = 8u * 8192u + 96u * 1024u;
+#else
+constexpr uintptr_t kMainStackBudget = 4u * 8192u + 32u * 1024u;
+#endif
+
+void check_main_stack()
+{
+    if (g.current_context != SIMCPU_MAIN_CONTEXT || g.main_stack_top == 0) {
+        return;
+    }
+    const uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (sp < g.main_stack_top && g.main_stack_top - sp > kMainStackBudget) {
+        fail(Outcome::kFault, "main stack overflow: %" PRIuPTR " bytes in use, more than the %" PRIuPTR
+             " the device's 8 KiB stack stands for here", static_cast<uintptr_t>(g.main_stack_top - sp),
+             kMainStackBudget);
+    }
+}
+
 void slow_path()
 {
     SimScope scope;
+    check_main_stack();
     sync();
     deliver();
 }
@@ -232,6 +256,14 @@ void reset()
     release_contexts();
     machine().scs().set_change_listener(on_exception_state_change, nullptr);
 }
+
+void start_at(Time t)
+{
+    g.cycles = cycle_of(t);
+    machine().bus().scheduler().advance_to(g.cycles * kCycle);
+}
+
+Time now() { return g.cycles * kCycle; }
 
 void run(void (*entry)(void *), void *arg, uint32_t stack_top)
 {
@@ -358,7 +390,7 @@ extern "C" void simcpu_wfi(void)
     const int wake_boost = g.basepri != 0 ? static_cast<int>(g.basepri) : kNoBoost;
     while (!m.scs().wakes(wake_boost)) {
         Time next = s.next_due();
-        if (next == kNever) {
+        if (next == kNever || !s.can_change_device()) {
             fail(Outcome::kDeadlock, "the core waits for an interrupt, and nothing can ever raise one");
         }
         if (next > g.limit) {

@@ -1,13 +1,41 @@
 // Process entry of a firmware program in the simulation build: powers the
 // simulated device on and runs the program from its reset vector.
 //
-// Usage: <program> [--time-limit-ms=N]
-// The exit status is the program's (it calls exit(1) when main returns) or
-// one of the simulator's outcomes (sim/report.h).
+// Usage: <program> [options]
+//   --time-limit-ms=N      end the run (status 70) after N ms of virtual time
+//   --verdict=REGEX        end the run successfully (status 0) once REGEX
+//                          (POSIX extended; \r, \n and \t stand for CR, LF, tab)
+//                          matches the program's output and it then runs on
+//                          for the grace time without an assertion, fault or
+//                          deadlock; ending without the verdict is status 73
+//   --verdict-stream=S     the stream the verdict is read from: uart (the
+//                          console UART, default) or console (the debugger
+//                          console, the C runtime's standard output)
+//   --grace-ms=N           virtual time to run on after the verdict (50)
+//   --show=S               the stream shown on standard output, uart or
+//                          console; the other is kept apart. The default is
+//                          the program's own (gKitShowStream, which the
+//                          example configuration defines), else console
+//   --console-log=PATH     also write the debugger console stream to PATH
+//
+// A device reset (the core's reset request, a watchdog) starts the program
+// again from its reset entry in a fresh process, with local RAM retained and
+// virtual time going on (the internal option --resumed=FD:TIME:COUNT carries
+// them over).
+//
+// Without --verdict the exit status is the program's (the boot code calls
+// exit(1) when main returns) or one of the simulator's outcomes
+// (sim/report.h). Typed input goes to the console UART.
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <regex.h>
+#include <string>
+#include <vector>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,8 +46,34 @@
 
 // The image's vector table: word 0 the main stack top, word 1 the reset entry.
 extern "C" uint32_t gHwiP_vectorTable[] __attribute__((weak));
+// The stream a program's configuration shows by default ("uart" or "console").
+extern "C" const char gKitShowStream[] __attribute__((weak));
 
 namespace {
+
+enum class Stream { kUart, kConsole };
+
+struct Options {
+    sim::Time limit = sim::kNever;
+    bool has_verdict = false;
+    regex_t verdict{};
+    Stream verdict_stream = Stream::kUart;
+    sim::Time grace = sim::milliseconds(50);
+    Stream show = Stream::kConsole;
+    const char *console_log = nullptr;
+    int console_log_fd = -1;
+};
+
+Options g_options;
+int g_terminal_fd = -1;      // the runner's own standard output
+int g_console_fd = -1;       // the debugger console stream (a memory file)
+off_t g_console_read = 0;    // how much of it has been taken
+std::string g_console;       // the debugger console stream so far
+bool g_verdict_seen = false;
+char **g_argv = nullptr;     // the command line, for a restart after a device reset
+int g_retained_fd = -1;      // local RAM carried over a device reset
+sim::Time g_resume_time = 0;
+unsigned g_resets = 0;       // device resets so far in this run
 
 void reset_entry(void *pc) { reinterpret_cast<void (*)()>(pc)(); }
 
@@ -36,7 +90,12 @@ void restore_terminal()
     }
 }
 
-void restore_terminal_on_failure(sim::Outcome, const char *) { restore_terminal(); }
+// Ctrl-C ends the run; the terminal gets its settings back first.
+void on_interrupt(int)
+{
+    restore_terminal();
+    _exit(130);
+}
 
 void take_terminal()
 {
@@ -49,9 +108,233 @@ void take_terminal()
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
         g_terminal_changed = true;
-        std::atexit(restore_terminal);
-        sim::set_fail_handler(restore_terminal_on_failure);
+        std::signal(SIGINT, on_interrupt);
+        std::signal(SIGTERM, on_interrupt);
     }
+}
+
+void write_all(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n <= 0) {
+            return;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void verdict_reached();
+
+void check_verdict(Stream stream, const std::string &text)
+{
+    if (g_options.has_verdict && !g_verdict_seen && stream == g_options.verdict_stream &&
+        regexec(&g_options.verdict, text.c_str(), 0, nullptr, 0) == 0) {
+        verdict_reached();
+    }
+}
+
+// Takes what the program wrote to the debugger console since the last look.
+void drain_console()
+{
+    if (g_console_fd < 0) {
+        return;
+    }
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = pread(g_console_fd, buf, sizeof buf, g_console_read);
+        if (n <= 0) {
+            break;
+        }
+        g_console_read += n;
+        g_console.append(buf, static_cast<size_t>(n));
+        if (g_options.show == Stream::kConsole) {
+            write_all(g_terminal_fd, buf, static_cast<size_t>(n));
+        }
+        if (g_options.console_log_fd >= 0) {
+            write_all(g_options.console_log_fd, buf, static_cast<size_t>(n));
+        }
+    }
+    check_verdict(Stream::kConsole, g_console);
+}
+
+// The debugger console is looked at every millisecond of virtual time.
+void on_console_poll(void *, sim::Time due);
+sim::Event g_console_poll(on_console_poll, nullptr);
+
+void on_console_poll(void *, sim::Time due)
+{
+    drain_console();
+    sim::Machine::instance().bus().scheduler().schedule(g_console_poll, due + sim::milliseconds(1));
+}
+
+void on_uart_output(void *, const std::string &output) { check_verdict(Stream::kUart, output); }
+
+// After the verdict the program runs on for the grace time: an assertion,
+// fault or deadlock in that time still fails the run.
+void on_grace_over(void *, sim::Time)
+{
+    drain_console();
+    restore_terminal();
+    std::fflush(stdout);
+    _exit(0);
+}
+sim::Event g_grace(on_grace_over, nullptr);
+
+void verdict_reached()
+{
+    g_verdict_seen = true;
+    sim::Scheduler &s = sim::Machine::instance().bus().scheduler();
+    s.schedule(g_grace, s.now() + g_options.grace);
+}
+
+void on_failure(sim::Outcome, const char *)
+{
+    drain_console();
+    restore_terminal();
+}
+
+// The program ended by itself (exit): with a verdict to wait for, that is
+// success only if the verdict was seen.
+void on_exit()
+{
+    std::fflush(stdout);
+    drain_console();
+    restore_terminal();
+    if (g_options.has_verdict) {
+        if (g_verdict_seen) {
+            _exit(0);
+        }
+        const char text[] = "sim: the program ended without its verdict\n";
+        write_all(STDERR_FILENO, text, sizeof text - 1);
+        _exit(static_cast<int>(sim::Outcome::kNoVerdict));
+    }
+}
+
+Stream parse_stream(const char *value, const char *option)
+{
+    if (std::strcmp(value, "uart") == 0) {
+        return Stream::kUart;
+    }
+    if (std::strcmp(value, "console") == 0) {
+        return Stream::kConsole;
+    }
+    sim::fail(sim::Outcome::kUsage, "%s: unknown stream '%s' (uart or console)", option, value);
+}
+
+// Turns the escapes \r, \n and \t into the characters they stand for.
+std::string unescape(const char *text)
+{
+    std::string out;
+    for (const char *p = text; *p != '\0'; ++p) {
+        if (p[0] == '\\' && (p[1] == 'r' || p[1] == 'n' || p[1] == 't')) {
+            out.push_back(p[1] == 'r' ? '\r' : p[1] == 'n' ? '\n' : '\t');
+            ++p;
+        } else {
+            out.push_back(*p);
+        }
+    }
+    return out;
+}
+
+const char *value_of(const char *arg, const char *name)
+{
+    const size_t n = std::strlen(name);
+    return std::strncmp(arg, name, n) == 0 ? arg + n : nullptr;
+}
+
+const char kUsage[] =
+    "usage: %s [options]\n"
+    "Runs the program on the simulated device; its console UART is the terminal.\n"
+    "  --time-limit-ms=N     end the run (status 70) after N ms of virtual time\n"
+    "  --verdict=REGEX       end the run (status 0) once REGEX matches the output and\n"
+    "                        nothing fails in the grace time after it; \\r \\n \\t are\n"
+    "                        CR, LF and tab; ending without the verdict is status 73\n"
+    "  --verdict-stream=S    uart (default) or console: the stream the verdict is read from\n"
+    "  --grace-ms=N          virtual time to run on after the verdict (default 50)\n"
+    "  --show=S              uart or console: the stream shown (default: the program's)\n"
+    "  --console-log=PATH    also write the debugger console stream to PATH\n"
+    "Exit status: the program's, or 65 assertion, 66 fault, 67 deadlock, 68 bus error,\n"
+    "69 direct register access, 70 time limit, 71 parked, 72 model misuse, 73 no verdict.\n";
+
+void parse(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        const char *v;
+        if (std::strcmp(arg, "--help") == 0) {
+            std::printf(kUsage, argv[0]);
+            std::exit(0);
+        }
+        if ((v = value_of(arg, "--time-limit-ms=")) != nullptr) {
+            g_options.limit = sim::milliseconds(std::strtoull(v, nullptr, 10));
+        } else if ((v = value_of(arg, "--verdict=")) != nullptr) {
+            if (regcomp(&g_options.verdict, unescape(v).c_str(), REG_EXTENDED | REG_NOSUB) != 0) {
+                sim::fail(sim::Outcome::kUsage, "--verdict: bad pattern '%s'", v);
+            }
+            g_options.has_verdict = true;
+        } else if ((v = value_of(arg, "--verdict-stream=")) != nullptr) {
+            g_options.verdict_stream = parse_stream(v, "--verdict-stream");
+        } else if ((v = value_of(arg, "--grace-ms=")) != nullptr) {
+            g_options.grace = sim::milliseconds(std::strtoull(v, nullptr, 10));
+        } else if ((v = value_of(arg, "--show=")) != nullptr) {
+            g_options.show = parse_stream(v, "--show");
+        } else if ((v = value_of(arg, "--resumed=")) != nullptr) {
+            unsigned long long time = 0;
+            if (std::sscanf(v, "%d:%llu:%u", &g_retained_fd, &time, &g_resets) != 3) {
+                sim::fail(sim::Outcome::kUsage, "--resumed: bad value '%s'", v);
+            }
+            g_resume_time = time;
+        } else if ((v = value_of(arg, "--console-log=")) != nullptr) {
+            g_options.console_log = v;
+        } else {
+            std::fprintf(stderr, kUsage, argv[0]);
+            std::exit(static_cast<int>(sim::Outcome::kUsage));
+        }
+    }
+}
+
+// A device reset: the program starts again from its reset entry, in a new
+// process that takes over local RAM (retained) and the virtual time.
+void restart_after_device_reset(const char *cause)
+{
+    drain_console();
+    const int fd = memfd_create("retained-ram", 0);
+    const uint8_t *ram = sim::Machine::instance().bus().memory_pointer(sim::kLocalRamBase, sim::kLocalRamSize);
+    if (fd < 0 || ram == nullptr || ::write(fd, ram, sim::kLocalRamSize) != static_cast<ssize_t>(sim::kLocalRamSize)) {
+        sim::fail(sim::Outcome::kModelError, "%s: cannot keep local RAM over the device reset", cause);
+    }
+    char resumed[96];
+    std::snprintf(resumed, sizeof resumed, "--resumed=%d:%llu:%u", fd,
+                  static_cast<unsigned long long>(sim::cpu::now()), g_resets + 1);
+    std::vector<char *> args;
+    for (char **a = g_argv; *a != nullptr; ++a) {
+        if (value_of(*a, "--resumed=") == nullptr) {
+            args.push_back(*a);
+        }
+    }
+    args.push_back(resumed);
+    args.push_back(nullptr);
+    // The new process finds the terminal as its standard output again.
+    dup2(g_terminal_fd, STDOUT_FILENO);
+    if (g_options.console_log_fd >= 0) {
+        close(g_options.console_log_fd);
+    }
+    execv("/proc/self/exe", args.data());
+    sim::fail(sim::Outcome::kModelError, "%s: cannot restart the program", cause);
+}
+
+// The C runtime's standard output is the device's debugger console: it goes
+// to a memory file, kept apart from the console UART shown on the terminal.
+void separate_streams()
+{
+    g_terminal_fd = dup(STDOUT_FILENO);
+    g_console_fd = memfd_create("debugger-console", 0);
+    if (g_terminal_fd < 0 || g_console_fd < 0 || dup2(g_console_fd, STDOUT_FILENO) < 0) {
+        sim::fail(sim::Outcome::kUsage, "cannot set up the console streams");
+    }
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
 }  // namespace
@@ -59,18 +342,20 @@ void take_terminal()
 int main(int argc, char **argv)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    sim::Time limit = sim::kNever;
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (std::strncmp(arg, "--time-limit-ms=", 16) == 0) {
-            limit = sim::milliseconds(std::strtoull(arg + 16, nullptr, 10));
-        } else {
-            std::fprintf(stderr, "usage: %s [--time-limit-ms=N]\n", argv[0]);
-            return static_cast<int>(sim::Outcome::kUsage);
+    g_argv = argv;
+    if (gKitShowStream != nullptr) {
+        g_options.show = parse_stream(gKitShowStream, "gKitShowStream");
+    }
+    parse(argc, argv);
+    if (g_options.console_log != nullptr) {
+        // After a device reset the log goes on where it was.
+        const int mode = g_retained_fd >= 0 ? O_APPEND : O_TRUNC;
+        g_options.console_log_fd = open(g_options.console_log, O_WRONLY | O_CREAT | mode, 0644);
+        if (g_options.console_log_fd < 0) {
+            sim::fail(sim::Outcome::kUsage, "--console-log: cannot open %s", g_options.console_log);
         }
     }
 
-    sim::Machine::set_terminal(true);
     sim::Machine &machine = sim::Machine::instance();
     if (gHwiP_vectorTable == nullptr) {
         sim::fail(sim::Outcome::kUsage, "the program has no vector table");
@@ -80,11 +365,34 @@ int main(int argc, char **argv)
     if (!machine.is_code(pc)) {
         sim::fail(sim::Outcome::kFault, "reset vector 0x%08" PRIX32 " is not code", pc);
     }
-    sim::cpu::reset();
-    sim::cpu::set_time_limit(limit);
-    // The program's console: UART1 on this terminal.
+
+    separate_streams();
+    g_console_poll.set_observer(true);
+    g_grace.set_observer(true);
+    sim::set_fail_handler(on_failure);
+    std::atexit(on_exit);
     take_terminal();
-    sim::uarts::console(1).attach_host_input(STDIN_FILENO);
+
+    if (g_retained_fd >= 0) {
+        // After a device reset: local RAM as it was, time going on.
+        uint8_t *ram = machine.bus().memory_pointer(sim::kLocalRamBase, sim::kLocalRamSize);
+        if (pread(g_retained_fd, ram, sim::kLocalRamSize, 0) != static_cast<ssize_t>(sim::kLocalRamSize)) {
+            sim::fail(sim::Outcome::kUsage, "cannot take over local RAM after the device reset");
+        }
+        close(g_retained_fd);
+    }
+    machine.set_device_reset_handler(restart_after_device_reset);
+    sim::cpu::reset();
+    sim::cpu::start_at(g_resume_time);
+    sim::cpu::set_time_limit(g_options.limit);
+    sim::ConsolePeer &console = sim::uarts::console(1);
+    if (g_options.show == Stream::kUart) {
+        console.set_output_fd(g_terminal_fd);
+    }
+    console.set_listener(on_uart_output, nullptr);
+    console.attach_host_input(STDIN_FILENO);
+    machine.bus().scheduler().schedule(g_console_poll, sim::cpu::now() + sim::milliseconds(1));
+
     sim::cpu::run(reset_entry, reinterpret_cast<void *>(static_cast<uintptr_t>(pc)), sp);
     sim::fail(sim::Outcome::kModelError, "the reset entry returned");
 }

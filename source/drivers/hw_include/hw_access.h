@@ -47,6 +47,8 @@ static inline uint32_t RGL_REG32_RD_RAW(const volatile uint32_t *reg)
 {
     return simcpu_read(simcpu_busAddress(reg), 4U);
 }
+/* The 32-bit address of a pointer (the run stops if it does not fit). */
+static inline uint32_t HW_addr32(const volatile void *ptr) { return simcpu_busAddress(ptr); }
 static inline void RGL_REG32_WR_RAW(volatile uint32_t *reg, uint32_t v)
 {
     simcpu_write(simcpu_busAddress(reg), 4U, v);
@@ -62,6 +64,8 @@ static inline uint8_t HW_RD_REG8_RAW(uint32_t addr) { return *(volatile const ui
 static inline void HW_WR_REG8_RAW(uint32_t addr, uint8_t value) { *(volatile uint8_t *)(uintptr_t)addr = value; }
 static inline uint32_t RGL_REG32_RD_RAW(const volatile uint32_t *reg) { return *reg; }
 static inline void RGL_REG32_WR_RAW(volatile uint32_t *reg, uint32_t v) { *reg = v; }
+/* The 32-bit address of a pointer. */
+static inline uint32_t HW_addr32(const volatile void *ptr) { return (uint32_t)(uintptr_t)ptr; }
 
 #endif
 

@@ -45,7 +45,12 @@ void disableRxDma(UART_Object *o)
     clearInt(o, kRxDma);
 }
 
-uint32_t busAddress(const void *p) { return static_cast<uint32_t>(SOC_virtToPhy(const_cast<void *>(p))); }
+// The bus address of a buffer (a CPU address that fits 32 bits, in its bus view).
+uint32_t busAddress(const void *p)
+{
+    (void)HW_addr32(p);
+    return static_cast<uint32_t>(SOC_virtToPhy(const_cast<void *>(p)));
+}
 
 // Frees whichever of a direction's channel, code and set were obtained.
 void freeResources(EDMA_Handle h, uint32_t *ch, uint32_t *tcc, uint32_t *param)
@@ -183,8 +188,7 @@ int32_t transfer(UART_Handle handle, UART_Object *o, UART_Transaction *trans, bo
 {
     UART_EdmaParams *ep = write ? &o->txEdmaParams : &o->rxEdmaParams;
     // The data register's address as the CPU sees it.
-    const uint32_t dataReg = static_cast<uint32_t>(
-        reinterpret_cast<uintptr_t>(write ? &o->pSCIRegs->SCITD : &o->pSCIRegs->SCIRD));
+    const uint32_t dataReg = HW_addr32(write ? &o->pSCIRegs->SCITD : &o->pSCIRegs->SCIRD);
     if (write) {
         disableTxDma(o);
         program(ep, busAddress(trans->buf), 1, dataReg, 0, trans->count);

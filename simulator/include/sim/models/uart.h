@@ -125,6 +125,15 @@ public:
     // time stops until the person types one.
     void attach_host_input(int fd);
     const std::string &output() const { return output_; }
+    // Where transmitted characters are also written (-1: nowhere).
+    void set_output_fd(int fd) { output_fd_ = fd; }
+    // Called after each transmitted character with everything sent so far.
+    using Listener = void (*)(void *context, const std::string &output);
+    void set_listener(Listener listener, void *context)
+    {
+        listener_ = listener;
+        listener_context_ = context;
+    }
     void clear_output() { output_.clear(); }
     size_t pending_input() const { return input_.size(); }
 
@@ -138,6 +147,8 @@ private:
 
     Uart &uart_;
     int output_fd_;
+    Listener listener_ = nullptr;
+    void *listener_context_ = nullptr;
     int input_fd_ = -1;
     bool input_is_terminal_ = false;
     Event poll_event_{&ConsolePeer::on_poll, this};

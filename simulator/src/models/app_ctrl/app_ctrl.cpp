@@ -2,7 +2,7 @@
 //
 // Modelled here: the memory-initialisation handshakes of the accelerator
 // shared-RAM banks 0 and 1 (start/done/status triples) and of the parameter
-// RAM of the two DMA controllers (APPSS_TPCC_MEMINIT_START/_DONE, bit 0 for
+// RAM of the two DMA controllers (APPSS_TPCC_MEMINIT_START/_DONE/_STATUS, bit 0 for
 // EDMA instance 0 at 0x56000000, bit 16 for instance 1 at 0x55080000), and the
 // domain lock. Other models own sub-ranges of this block and map them
 // separately (the smaller range wins on the bus): the EDMA interrupt
@@ -38,6 +38,7 @@ constexpr uint32_t kHwassShrdRam1MemInitDone = 0x074;
 constexpr uint32_t kHwassShrdRam1MemInitStatus = 0x078;
 constexpr uint32_t kAppssTpccMeminitStart = 0x07C;
 constexpr uint32_t kAppssTpccMeminitDone = 0x080;
+constexpr uint32_t kAppssTpccMeminitStatus = 0x084;
 constexpr uint32_t kLock0Kick0 = 0x1008;
 constexpr uint32_t kLock0Kick1 = 0x100C;
 
@@ -99,6 +100,8 @@ public:
             return (tpcc_[0].busy() ? kTpccBit[0] : 0u) | (tpcc_[1].busy() ? kTpccBit[1] : 0u);
         case kAppssTpccMeminitDone:
             return (tpcc_[0].done() ? kTpccBit[0] : 0u) | (tpcc_[1].done() ? kTpccBit[1] : 0u);
+        case kAppssTpccMeminitStatus:  // 1 while an initialisation runs
+            return (tpcc_[0].busy() ? kTpccBit[0] : 0u) | (tpcc_[1].busy() ? kTpccBit[1] : 0u);
         case kLock0Kick0:
             return lock_.read_kick0();
         case kLock0Kick1:
@@ -145,6 +148,8 @@ public:
                 }
             }
             return;
+        case kAppssTpccMeminitStatus:
+            return;  // read only
         case kLock0Kick0:
             lock_.write_kick0(value);
             return;

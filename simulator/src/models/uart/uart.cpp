@@ -354,6 +354,9 @@ void ConsolePeer::transmitted(uint8_t byte)
     if (output_fd_ >= 0) {
         (void)!::write(output_fd_, &byte, 1);
     }
+    if (listener_ != nullptr) {
+        listener_(listener_context_, output_);
+    }
 }
 
 bool ConsolePeer::next_input(uint8_t *byte, uint32_t *error_flags)
@@ -435,7 +438,7 @@ void install(Machine &machine)
     const uint32_t bases[2] = {kUart0Base, kUart1Base};
     for (uint32_t n = 0; n < 2; n++) {
         g_uart[n] = new Uart(kNames[n], kWiring[n]);
-        g_console[n] = new ConsolePeer(*g_uart[n], machine.terminal() ? STDOUT_FILENO : -1);
+        g_console[n] = new ConsolePeer(*g_uart[n]);
         g_uart[n]->set_peer(g_console[n]);
         machine.bus().map_device(bases[n], kBlockSize, *g_uart[n]);
         g_uart[n]->connect_clock();

@@ -69,6 +69,16 @@ constexpr std::array<float, kTableSize> cosTable = makeTable<90>();  // cos(x) =
 static_assert(sinTable[179] == 0.0f && cosTable[179] == 1.0f, "0 degrees must be exact");
 static_assert(sinTable[269] == 1.0f && cosTable[359] == -1.0f, "90 and 180 degrees must be exact");
 
+// ---- Matrix prints ----
+
+// Logs one matrix row at debug level: each value in format, the last in lastFormat.
+void logRow(const float *row, uint16_t cols, const char *format, const char *lastFormat)
+{
+    for (uint16_t j = 0U; j < cols; j++) {
+        gtrack_log(GTRACK_VERBOSE_DEBUG, (j + 1U < cols) ? format : lastFormat, static_cast<double>(row[j]));
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -263,14 +273,7 @@ void gtrack_matrixCovFilter(uint16_t size, float *A, const float *B, float alpha
 void gtrack_matrixPrint(uint16_t rows, uint16_t cols, const float *A)
 {
     for (uint16_t i = 0U; i < rows; i++) {
-        for (uint16_t j = 0U; j < cols; j++) {
-            const double v = static_cast<double>(A[i * cols + j]);
-            if (j + 1U < cols) {
-                gtrack_log(GTRACK_VERBOSE_DEBUG, "%6.4f\t", v);
-            } else {
-                gtrack_log(GTRACK_VERBOSE_DEBUG, "%6.4f\n", v);
-            }
-        }
+        logRow(&A[i * cols], cols, "%6.4f\t", "%6.4f\n");
     }
     gtrack_log(GTRACK_VERBOSE_DEBUG, "\n");
 }
@@ -278,22 +281,8 @@ void gtrack_matrixPrint(uint16_t rows, uint16_t cols, const float *A)
 void gtrack_matrixPrint2(uint16_t rows, uint16_t cols, const float *A, const float *B)
 {
     for (uint16_t i = 0U; i < rows; i++) {
-        for (uint16_t j = 0U; j < cols; j++) {
-            const double v = static_cast<double>(A[i * cols + j]);
-            if (j + 1U < cols) {
-                gtrack_log(GTRACK_VERBOSE_DEBUG, "%6.2f\t", v);
-            } else {
-                gtrack_log(GTRACK_VERBOSE_DEBUG, "%6.2f\t\t", v);
-            }
-        }
-        for (uint16_t j = 0U; j < cols; j++) {
-            const double v = static_cast<double>(B[i * cols + j]);
-            if (j + 1U < cols) {
-                gtrack_log(GTRACK_VERBOSE_DEBUG, "%6.2f\t", v);
-            } else {
-                gtrack_log(GTRACK_VERBOSE_DEBUG, "%6.2f\n", v);
-            }
-        }
+        logRow(&A[i * cols], cols, "%6.2f\t", "%6.2f\t\t");
+        logRow(&B[i * cols], cols, "%6.2f\t", "%6.2f\n");
     }
     gtrack_log(GTRACK_VERBOSE_DEBUG, "\n");
 }

@@ -2,7 +2,8 @@
  * State of the RTOS clock, shared by its tick-timer part (clockrtoscore)
  * and its timer part (clockrtos). The porting layer keeps its own tick
  * count and hands each tick to the kernel (vPortTimerTickHandler); software
- * timers are the kernel's, run by its timer task.
+ * timers are the kernel's, run by its timer task. The tick timer itself is
+ * the one the bare-metal clock runs on (ClockP_tick.h).
  */
 #ifndef CLOCKP_FREERTOS_H_
 #define CLOCKP_FREERTOS_H_
@@ -10,6 +11,7 @@
 #include <stdint.h>
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/HwiP.h>
+#include <kernel/nortos/dpl/common/ClockP_tick.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -25,8 +27,6 @@ typedef struct {
 
 extern ClockP_Control gClockCtrl;
 
-/** 1 while the tick timer's interrupt is pending (a tick has passed that the count does not hold yet). */
-uint32_t ClockP_timerTickPending(uint32_t timerBaseAddr);
 /** The kernel's delay of the calling task by ticks. */
 void ClockP_sleepTicks(uint32_t ticks);
 

@@ -167,28 +167,8 @@ uint32_t ClockP_getTicks(void) { return xTaskGetTickCount(); }
 
 uint64_t ClockP_getTimeUsec(void)
 {
-    const uint32_t base = gClockCtrl.timerBaseAddr;
-    uint64_t ticks;
-    uint32_t count;
-    uint32_t pending;
-    uint32_t pendingAfter;
-    // A tick interrupt between the reads shows as a changed tick count; a
-    // timer wrap between them as a changed pending state.
-    do {
-        ticks = gClockCtrl.ticks;
-        pending = ClockP_timerTickPending(base);
-        count = ClockP_getTimerCount(base);
-        pendingAfter = ClockP_timerTickPending(base);
-    } while (ticks != gClockCtrl.ticks || pending != pendingAfter);
-
-    // A wrap whose interrupt is still pending has started the next tick already.
-    ticks += pending;
-    const uint32_t reload = gClockCtrl.timerReloadCount;
-    const uint32_t span = 0xFFFFFFFFu - reload;
-    const uint32_t elapsed = (count == 0xFFFFFFFFu) ? 0u : count - reload;
-    const uint64_t usecPerTick = gClockCtrl.usecPerTick;
-    const uint64_t fraction = (span != 0u) ? (static_cast<uint64_t>(elapsed) * usecPerTick) / span : 0u;
-    return ticks * usecPerTick + fraction;
+    return ClockP_tickTimeUsec(&gClockCtrl.ticks, gClockCtrl.timerBaseAddr, gClockCtrl.timerReloadCount,
+                               gClockCtrl.usecPerTick);
 }
 
 uint32_t ClockP_usecToTicks(uint64_t usecs)

@@ -1,6 +1,7 @@
 /*
  * State of the bare-metal clock, shared by its tick-timer part
- * (clockbarecore) and its tick and software-timer part (clockbare).
+ * (clockbarecore) and its tick and software-timer part (clockbare), both on
+ * the tick timer shared with the RTOS clock (ClockP_tick.h).
  */
 #ifndef CLOCKP_NORTOS_H_
 #define CLOCKP_NORTOS_H_
@@ -8,6 +9,8 @@
 #include <stdint.h>
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/HwiP.h>
+
+#include "ClockP_tick.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -25,9 +28,6 @@ typedef struct {
 } ClockP_Control;
 
 extern ClockP_Control gClockCtrl;
-
-/** 1 while the tick timer's interrupt is pending (a tick has passed that the count does not hold yet). */
-uint32_t ClockP_timerTickPending(uint32_t timerBaseAddr);
 
 #ifdef __cplusplus
 }

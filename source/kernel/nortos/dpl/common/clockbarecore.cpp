@@ -1,25 +1,11 @@
-// Tick timer of the bare-metal clock: SysTick set-up, its count and the
-// registration of the tick interrupt.
+// Tick timer of the bare-metal clock: its set-up from the program's tick
+// configuration on the shared tick timer (clocktick).
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>
-#include <kernel/dpl/HwiP.h>
-#include <kernel/dpl/TimerP.h>
 
 #include "ClockP_nortos.h"
-#include "hw_access.h"
-
-namespace {
-constexpr uint32_t kScbIcsr = 0xE000ED04u;
-constexpr uint32_t kIcsrPendStSet = 1u << 26;  // SysTick exception pending
-}  // namespace
 
 extern "C" {
-
-/*
- * The tick every program uses (SysTick, 160 MHz, 1 ms). A program's own
- * generated configuration replaces it.
- */
-__attribute__((weak)) ClockP_Config gClockConfig = {0xE000E010u, 15u, 160000000u, 1u, 1000u};
 
 void ClockP_init(void)
 {
@@ -33,41 +19,7 @@ void ClockP_init(void)
     gClockCtrl.usecPerTick = gClockConfig.usecPerTick;
     gClockCtrl.timerBaseAddr = gClockConfig.timerBaseAddr;
 
-    TimerP_Params timerParams;
-    SysTickTimerP_Params_init(&timerParams);
-    timerParams.inputPreScaler = gClockConfig.timerInputPreScaler;
-    timerParams.inputClkHz = gClockConfig.timerInputClkHz;
-    timerParams.periodInUsec = gClockConfig.usecPerTick;
-    timerParams.oneshotMode = 0u;
-    timerParams.enableOverflowInt = 1u;
-    SysTickTimerP_setup(&timerParams);
-    gClockCtrl.timerReloadCount = SysTickTimerP_getReloadCount();
-
-    HwiP_Params hwiParams;
-    HwiP_Params_init(&hwiParams);
-    hwiParams.intNum = gClockConfig.timerHwiIntNum;
-    hwiParams.callback = ClockP_timerTickIsr;
-    hwiParams.args = nullptr;
-    (void)HwiP_construct(&gClockCtrl.timerHwiObj, &hwiParams);
-
-    SysTickTimerP_start();
-}
-
-uint32_t ClockP_getTimerCount(uint32_t timerBaseAddr)
-{
-    (void)timerBaseAddr;
-    return SysTickTimerP_getCount();
-}
-
-void ClockP_timerClearOverflowInt(uint32_t timerBaseAddr)
-{
-    (void)timerBaseAddr;  // reading the SysTick state clears its flag: nothing to do
-}
-
-uint32_t ClockP_timerTickPending(uint32_t timerBaseAddr)
-{
-    (void)timerBaseAddr;
-    return ((HW_RD_REG32_RAW(kScbIcsr) & kIcsrPendStSet) != 0u) ? 1u : 0u;
+    ClockP_tickTimerStart(&gClockCtrl.timerReloadCount, &gClockCtrl.timerHwiObj);
 }
 
 }  // extern "C"

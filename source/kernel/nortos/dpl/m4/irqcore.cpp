@@ -47,12 +47,12 @@ HwiP_Ctrl gHwiCtrl;
 void HwiP_init(void)
 {
     (void)HwiP_disable();
-    HW_WR_REG32_RAW(kScbVtor, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(gHwiP_vectorTable)));
+    HW_WR_REG32_RAW(kScbVtor, HW_addr32(gHwiP_vectorTable));
     for (uint32_t i = 0; i < HwiP_MAX_INTERRUPTS; i++) {
         gHwiCtrl.isr[i] = nullptr;
         gHwiCtrl.isrArgs[i] = nullptr;
         if (i >= kSysTickNumber) {
-            gHwiP_vectorTable[i] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&HwiP_interrupt_handler));
+            gHwiP_vectorTable[i] = HW_addr32(reinterpret_cast<const void *>(&HwiP_interrupt_handler));
             (void)HwiP_disableInt(i);
             HwiP_clearInt(i);
         }

@@ -55,7 +55,7 @@ void MpuP_setRegion(uint32_t regionNum, void *addr, uint32_t size, MpuP_RegionAt
     // The region covers 2^(size + 1) bytes: the base is aligned down to that
     // (for size code 31, the whole space, to 0). The shift stays below 32.
     const uint32_t alignMask = (size >= 31u) ? 0u : ~((2u << size) - 1u);
-    const uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(addr)) & alignMask & ~kRbarLowBits;
+    const uint32_t base = HW_addr32(addr) & alignMask & ~kRbarLowBits;
 
     const uint32_t wasOn = MpuP_isEnable();
     MpuP_disable();

@@ -1,0 +1,74 @@
+# kit_example(<name> VARIANT DuzureD|ZurovoD [RTOS] SOURCES ... [LINK ...]
+#             [VERDICT regex] [VERDICT_STREAM uart|console] [TIME_LIMIT_MS n]
+#             [INPUT text] [LINKER_SCRIPT file] [LINK_OPTIONS ...])
+#
+# An example program: its own sources and program_config.h (in the calling
+# folder), built with the start-up and configuration sources of
+# examples/common/config, for the device variant named. In the simulation
+# build it also becomes the CTest case Example.<name>, which runs the program
+# unattended until its verdict (a regular expression, read on the console
+# UART unless VERDICT_STREAM says console) and fails on an assertion, fault
+# or deadlock, even after the verdict, or when the virtual-time limit
+# (default 60 s) passes first. INPUT is typed on the console UART
+# (\r and \n stand for CR and LF).
+set(KIT_EXAMPLE_CONFIG_DIR ${CMAKE_CURRENT_LIST_DIR}/../examples/common/config)
+
+function(kit_example name)
+  cmake_parse_arguments(ARG "RTOS" "VARIANT;VERDICT;VERDICT_STREAM;TIME_LIMIT_MS;INPUT;LINKER_SCRIPT"
+                        "SOURCES;LINK;LINK_OPTIONS" ${ARGN})
+  if(NOT ARG_VARIANT MATCHES "^(DuzureD|ZurovoD)$")
+    message(FATAL_ERROR "kit_example(${name}): VARIANT must be DuzureD or ZurovoD")
+  endif()
+  set(config_sources
+    ${KIT_EXAMPLE_CONFIG_DIR}/config_main.c
+    ${KIT_EXAMPLE_CONFIG_DIR}/config_dpl.c
+    ${KIT_EXAMPLE_CONFIG_DIR}/config_clock_pins.c
+    ${KIT_EXAMPLE_CONFIG_DIR}/config_drivers.c)
+  if(ARG_RTOS)
+    set(dpl kit_dpl_freertos)
+  else()
+    set(dpl kit_dpl_nortos)
+  endif()
+  set(extra)
+  if(ARG_LINKER_SCRIPT AND KIT_PLATFORM STREQUAL "target")
+    set(extra LINKER_SCRIPT ${ARG_LINKER_SCRIPT})
+  endif()
+  kit_program(${name} SOURCES ${ARG_SOURCES} ${config_sources}
+    LINK "$<LINK_GROUP:RESCAN,${dpl},kit_drivers,kit_board>" ${ARG_LINK} ${extra})
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${KIT_EXAMPLE_CONFIG_DIR})
+  target_compile_definitions(${name} PRIVATE KIT_DEVICE_VARIANT="${ARG_VARIANT}")
+  if(ARG_LINK_OPTIONS)
+    target_link_options(${name} PRIVATE ${ARG_LINK_OPTIONS})
+  endif()
+  if(KIT_PLATFORM STREQUAL "target" AND ARG_RTOS)
+    # The C runtime's heap (8 KiB) serves the RTOS heap.
+    target_link_options(${name} PRIVATE -Wl,--defsym=__kit_heap_size=0x2000)
+  endif()
+
+  if(KIT_BUILD_TESTS AND KIT_PLATFORM STREQUAL "sim" AND ARG_VERDICT)
+    if(NOT ARG_VERDICT_STREAM)
+      set(ARG_VERDICT_STREAM uart)
+    endif()
+    if(NOT ARG_TIME_LIMIT_MS)
+      set(ARG_TIME_LIMIT_MS 60000)
+    endif()
+    # Control characters travel as \r and \n; the runner turns them back.
+    string(REPLACE "\r" "\\r" verdict "${ARG_VERDICT}")
+    string(REPLACE "\n" "\\n" verdict "${verdict}")
+    set(args "--time-limit-ms=${ARG_TIME_LIMIT_MS}" "--verdict-stream=${ARG_VERDICT_STREAM}"
+             "--verdict=${verdict}")
+    set(input)
+    if(DEFINED ARG_INPUT)
+      string(REPLACE "\r" "\\r" text "${ARG_INPUT}")
+      string(REPLACE "\n" "\\n" text "${text}")
+      set(input "-DINPUT=${text}")
+    endif()
+    add_test(NAME Example.${name}
+      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DEXPECT_STATUS=0 "-DARGS=${args}" ${input}
+              -P ${KIT_ROOT}/cmake/run_program.cmake)
+    set_tests_properties(Example.${name} PROPERTIES LABELS example)
+  endif()
+endfunction()

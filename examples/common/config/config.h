@@ -1,0 +1,166 @@
+/*
+ * Configuration and start-up of an example program.
+ *
+ * Each program declares its configuration once, in its own program_config.h
+ * (found first on the program's include path); this header completes it
+ * with the settings most programs share, and the start-up sources of this
+ * folder (main, Dpl_init, PowerClock_init, Pinmux_init, System_init, the
+ * driver tables and Drivers_open/Drivers_close) are compiled into the
+ * program from it. A setting a program leaves out takes the default below.
+ */
+#ifndef EXAMPLE_CONFIG_H_
+#define EXAMPLE_CONFIG_H_
+
+#include "program_config.h"
+
+/* Log sinks of putchar_ (CONFIG_LOG_SINK). */
+#define CONFIG_LOG_CONSOLE_AND_UART 0
+#define CONFIG_LOG_UART_ONLY 1
+#define CONFIG_LOG_CONSOLE_ONLY 2
+
+#ifndef CONFIG_PROGRAM_NAME
+#error "program_config.h must name the program (CONFIG_PROGRAM_NAME)"
+#endif
+#ifndef CONFIG_ENTRY
+#error "program_config.h must name the entry function (CONFIG_ENTRY)"
+#endif
+#ifndef CONFIG_RTOS
+#define CONFIG_RTOS 0
+#endif
+#ifndef CONFIG_LOG_SINK
+#define CONFIG_LOG_SINK CONFIG_LOG_CONSOLE_AND_UART
+#endif
+#ifndef CONFIG_MPU
+#define CONFIG_MPU 1
+#endif
+
+/* Drivers: one instance each, index 0. */
+#ifndef CONFIG_UART
+#define CONFIG_UART 1
+#endif
+#ifndef CONFIG_EDMA
+#define CONFIG_EDMA 1
+#endif
+#ifndef CONFIG_HWA
+#define CONFIG_HWA 0
+#endif
+
+/* UART open parameters (115200 8N1, interrupt 78 at priority 7). */
+#ifndef CONFIG_UART_TRANSFER_MODE
+#define CONFIG_UART_TRANSFER_MODE UART_XFER_MODE_INTERRUPT
+#endif
+#ifndef CONFIG_UART_READ_MODE
+#define CONFIG_UART_READ_MODE UART_TRANSFER_BLOCKING
+#endif
+#ifndef CONFIG_UART_WRITE_MODE
+#define CONFIG_UART_WRITE_MODE UART_TRANSFER_BLOCKING
+#endif
+#ifndef CONFIG_UART_READ_CALLBACK
+#define CONFIG_UART_READ_CALLBACK NULL
+#endif
+#ifndef CONFIG_UART_WRITE_CALLBACK
+#define CONFIG_UART_WRITE_CALLBACK NULL
+#endif
+#ifndef CONFIG_UART_EDMA_INSTANCE
+#define CONFIG_UART_EDMA_INSTANCE 0xFFFFFFFFU
+#endif
+
+/* EDMA instance: the main controller, or the accelerator subsystem's. */
+#ifndef CONFIG_EDMA_ACCEL_SUBSYSTEM
+#define CONFIG_EDMA_ACCEL_SUBSYSTEM 0
+#endif
+#ifndef CONFIG_EDMA_RESERVED_CHANNELS
+#define CONFIG_EDMA_RESERVED_CHANNELS 1U /* channel 0 */
+#endif
+
+/*
+ * Lists, each an X-macro over the driver names UART, EDMA, HWA, ...:
+ *   CONFIG_SYSTEM_INITS   module inits System_init calls, in order
+ *   CONFIG_DRIVERS_OPEN   drivers Drivers_open opens, in order (closed in reverse)
+ *   CONFIG_SYSTEM_DEINITS module deinits System_deinit calls (bare metal)
+ */
+#ifndef CONFIG_SYSTEM_INITS
+#define CONFIG_SYSTEM_INITS(X) X(UART) X(EDMA)
+#endif
+#ifndef CONFIG_DRIVERS_OPEN
+#define CONFIG_DRIVERS_OPEN(X) X(EDMA) X(UART)
+#endif
+#ifndef CONFIG_SYSTEM_DEINITS
+#define CONFIG_SYSTEM_DEINITS(X) X(UART) X(EDMA)
+#endif
+
+/* Clocks ungated (gSocModules) and set (gSocModulesClockFrequency). */
+#ifndef CONFIG_SOC_MODULES
+#define CONFIG_SOC_MODULES SOC_RcmPeripheralId_APPSS_UART1, SOC_RcmPeripheralId_APPSS_EDMA,
+#endif
+#ifndef CONFIG_SOC_CLOCK_RATES
+#define CONFIG_SOC_CLOCK_RATES {SOC_RcmPeripheralId_APPSS_UART1, SOC_RcmPeripheralClockSource_OSC_CLK, 40000000U},
+#endif
+
+/* Pads (gPinMuxMainDomainCfg): pairs of offset and settings. */
+#define CONFIG_PADS_UART {0x3CU, 0x102U}, {0x38U, 0x102U},
+#ifndef CONFIG_PADS
+#define CONFIG_PADS CONFIG_PADS_UART
+#endif
+
+/* The stream the simulator's runner shows for this program by default. */
+#if CONFIG_LOG_SINK == CONFIG_LOG_CONSOLE_ONLY
+#define CONFIG_SHOW_STREAM "console"
+#else
+#define CONFIG_SHOW_STREAM "uart"
+#endif
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <drivers/edma/edma.h>
+#include <drivers/pinmux/pinmux.h>
+#include <drivers/soc/soc.h>
+#include <drivers/soc/soc_rcm.h>
+#include <drivers/uart/uart.h>
+#if CONFIG_HWA
+#include <drivers/hwa/hwa.h>
+#endif
+#include <kernel/dpl/ClockP.h>
+#include <kernel/dpl/DebugP.h>
+#include <kernel/dpl/HwiP.h>
+#include <kernel/dpl/MpuP_armv7.h>
+#include <kernel/dpl/SystemP.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The program's entry function and the start-up functions. */
+void CONFIG_ENTRY(void *args);
+void System_init(void);
+void System_deinit(void);
+void Dpl_init(void);
+void Dpl_deinit(void);
+void PowerClock_init(void);
+void PowerClock_deinit(void);
+void Module_clockEnable(void);
+void Module_clockDisable(void);
+void Module_clockSetFrequency(void);
+void Pinmux_init(void);
+void Board_init(void);
+void Board_deinit(void);
+void Drivers_open(void);
+void Drivers_close(void);
+int32_t Board_driversOpen(void);
+void Board_driversClose(void);
+void Drivers_uartInit(void);
+void putchar_(char character);
+
+#if CONFIG_UART
+extern UART_Handle gUartHandle[1];
+#endif
+#if CONFIG_EDMA
+extern EDMA_Handle gEdmaHandle[1];
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* EXAMPLE_CONFIG_H_ */

@@ -1,0 +1,309 @@
+/*
+ * accelbiasremoval: DC estimation and subtraction on the radar-signal
+ * accelerator. EDMA channel 1 copies six channels of 1024 samples into
+ * accelerator bank 0 (one channel per trigger); parameter set 0 estimates each
+ * channel's mean, parameter set 1 subtracts it into bank 2; EDMA channel 2
+ * copies the six results out and the program compares all of them with the
+ * expected output.
+ */
+#include <stddef.h>
+#include <string.h>
+
+#include <drivers/edma/edma.h>
+#include <drivers/hwa/hwa.h>
+#include <kernel/dpl/DebugP.h>
+#include <kernel/dpl/SemaphoreP.h>
+#include <kernel/dpl/SystemP.h>
+
+#include "accelbiasremoval.h"
+
+/* The program frame (generated configuration). */
+extern EDMA_Handle gEdmaHandle[];
+void Drivers_open(void);
+void Drivers_close(void);
+int32_t Board_driversOpen(void);
+void Board_driversClose(void);
+
+#define BIAS_READ_BANK (0x55000000U)
+#define BIAS_WRITE_BANK (0x55008000U)
+#define BIAS_CHANNEL_BYTES (BIAS_NUM_SAMPLES * 2U)
+
+#define EDMA_CH_IN (1U)
+#define EDMA_CH_OUT (2U)
+#define EDMA_TYPE_DMA (0U)
+#define EDMA_TRIG_MANUAL (0U)
+#define EDMA_QUEUE (0U)
+#define EDMA_NO_LINK (0xFFFFU)
+#define EDMA_OPT_TCC(tcc) (((uint32_t)(tcc) & 0x3FU) << 12)
+#define EDMA_OPT_FINAL_INT (1U << 20)
+#define EDMA_OPT_INTERMEDIATE_INT (1U << 21)
+
+typedef struct {
+    uint32_t paramIdx;
+    uint32_t rdDmaCh;
+    uint32_t wrDmaCh;
+    uint32_t rdTcc;
+    uint32_t wrTcc;
+    uint32_t rdParamId;
+    uint32_t wrParamId;
+    uint32_t rdMemBankAddr;
+    uint32_t wrMemBankAddr;
+    HWA_ParamConfig paramCfg;
+    EDMACCPaRAMEntry rdDmaParam;
+    EDMACCPaRAMEntry wrDmaParam;
+    uint32_t totalCycle;
+    uint32_t float2FixedCycle;
+    uint32_t memcpy2HwaCycle;
+    uint32_t hwaCycle;
+    uint32_t memcpyFromHwaCycle;
+    uint32_t fixed2FloatCycle;
+} HWAFFT_ResObject;
+
+typedef struct {
+    HWAFFT_ResObject resObj[2];
+    int32_t *fixedPointBuf;
+    HWA_Handle hwaHandle;
+    uint32_t edmaBaseAddr;
+    uint32_t edmaRegionId;
+    HWA_CommonConfig commonCfg;
+    SemaphoreP_Object paramDoneSem;
+    SemaphoreP_Object doneSem;
+    HWA_InterruptConfig paramISRCfg;
+} HWAFFT_Object;
+
+HWAFFT_Object gHwaFftObject;
+HWA_Handle gHwaHandle;
+SemaphoreP_Object gEdmaTestDoneSem;
+SemaphoreP_Object gEdmaTestDoneSemOut;
+Edma_IntrObject intrObj;
+Edma_IntrObject intrObjOut;
+
+/* The six channels after bias removal. */
+int16_t dst[BIAS_NUM_CHANNELS * BIAS_NUM_SAMPLES] BIAS_L3;
+
+static void EDMA_regionIsrFxn(Edma_IntrHandle intrHandle, void *args)
+{
+    SemaphoreP_Object *semObjPtr = (SemaphoreP_Object *)args;
+    (void)intrHandle;
+    DebugP_assert(semObjPtr != NULL);
+    SemaphoreP_post(semObjPtr);
+}
+
+static void HWAFFT_doneCallback(void *arg)
+{
+    if (arg != NULL) {
+        SemaphoreP_post(&((HWAFFT_Object *)arg)->doneSem);
+    }
+}
+
+static int32_t checkTestResult(const int16_t *result, const int16_t *reference, uint32_t n)
+{
+    for (uint32_t i = 0U; i < n; i++) {
+        if (result[i] != reference[i]) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+/* An A-synchronised image moving aCnt bytes per trigger, bCnt times. */
+static void buildEdmaImage(EDMACCPaRAMEntry *p, uint32_t src, uint32_t dst, uint16_t aCnt, uint16_t bCnt,
+                           int16_t srcBIdx, int16_t dstBIdx, uint32_t tcc)
+{
+    EDMACCPaRAMEntry_init(p);
+    p->srcAddr = src;
+    p->destAddr = dst;
+    p->aCnt = aCnt;
+    p->bCnt = bCnt;
+    p->cCnt = 1U;
+    p->bCntReload = bCnt;
+    p->srcBIdx = srcBIdx;
+    p->destBIdx = dstBIdx;
+    p->linkAddr = EDMA_NO_LINK;
+    p->opt = EDMA_OPT_TCC(tcc) | EDMA_OPT_FINAL_INT | EDMA_OPT_INTERMEDIATE_INT;
+}
+
+void accelbiasremoval(void *args)
+{
+    HWAFFT_Object *obj = &gHwaFftObject;
+    HWAFFT_ResObject *res = &obj->resObj[0];
+    int32_t status = SystemP_SUCCESS;
+    int32_t errCode = SystemP_SUCCESS;
+    (void)args;
+
+    Drivers_open();
+    (void)Board_driversOpen();
+    DebugP_log("HWA Test Started \r\n");
+
+    const uint32_t baseAddr = EDMA_getBaseAddr(gEdmaHandle[0]);
+    DebugP_assert(baseAddr != 0);
+    const uint32_t regionId = EDMA_getRegionId(gEdmaHandle[0]);
+    DebugP_assert(regionId < SOC_EDMA_NUM_REGIONS);
+
+    res->paramIdx = 0U;
+    res->rdDmaCh = EDMA_CH_IN;
+    res->wrDmaCh = EDMA_CH_OUT;
+    res->rdTcc = EDMA_CH_IN;
+    res->wrTcc = EDMA_CH_OUT;
+    res->rdParamId = EDMA_CH_IN;
+    res->wrParamId = EDMA_CH_OUT;
+    int32_t allocStatus = EDMA_allocDmaChannel(gEdmaHandle[0], &res->rdDmaCh);
+    DebugP_assert(allocStatus == SystemP_SUCCESS);
+    allocStatus = EDMA_allocDmaChannel(gEdmaHandle[0], &res->wrDmaCh);
+    DebugP_assert(allocStatus == SystemP_SUCCESS);
+    allocStatus = EDMA_allocTcc(gEdmaHandle[0], &res->rdTcc);
+    DebugP_assert(allocStatus == SystemP_SUCCESS);
+    allocStatus = EDMA_allocTcc(gEdmaHandle[0], &res->wrTcc);
+    DebugP_assert(allocStatus == SystemP_SUCCESS);
+    allocStatus = EDMA_allocParam(gEdmaHandle[0], &res->rdParamId);
+    DebugP_assert(allocStatus == SystemP_SUCCESS);
+    allocStatus = EDMA_allocParam(gEdmaHandle[0], &res->wrParamId);
+    DebugP_assert(allocStatus == SystemP_SUCCESS);
+    res->rdMemBankAddr = BIAS_READ_BANK;
+    res->wrMemBankAddr = BIAS_WRITE_BANK;
+
+    gHwaHandle = HWA_open(0, NULL, &errCode);
+    if (gHwaHandle == NULL) {
+        DebugP_log("Error: Unable to open HWA instance. Error: %d\n", (int)errCode);
+        DebugP_assert(gHwaHandle != NULL);
+    }
+    status += errCode;
+    obj->hwaHandle = gHwaHandle;
+    obj->edmaBaseAddr = baseAddr;
+    obj->edmaRegionId = regionId;
+    obj->fixedPointBuf = (int32_t *)(uintptr_t)0x22420000U;
+    (void)EDMAConfigureChannelRegion(baseAddr, regionId, EDMA_TYPE_DMA, res->rdDmaCh, res->rdTcc, res->rdParamId,
+                                     EDMA_QUEUE);
+    (void)EDMAConfigureChannelRegion(baseAddr, regionId, EDMA_TYPE_DMA, res->wrDmaCh, res->wrTcc, res->wrParamId,
+                                     EDMA_QUEUE);
+
+    /* Set 0 estimates the mean of each channel (row); set 1 subtracts it into the write bank. */
+    HWA_ParamConfig *p = &res->paramCfg;
+    memset(p, 0, sizeof *p);
+    p->triggerMode = HWA_TRIG_MODE_SOFTWARE;
+    p->accelMode = HWA_HWA_MODE_FFT;
+    p->source.srcAddr = 0U;
+    p->source.srcAcnt = BIAS_NUM_SAMPLES - 1U;
+    p->source.srcAIdx = 2;
+    p->source.srcBcnt = BIAS_NUM_CHANNELS - 1U;
+    p->source.srcBIdx = (int16_t)BIAS_CHANNEL_BYTES;
+    p->source.srcRealComplex = HWA_SAMPLES_FORMAT_REAL;
+    p->source.srcWidth = HWA_SAMPLES_WIDTH_16BIT;
+    p->source.srcSign = HWA_SAMPLES_SIGNED;
+    p->source.srcScale = 8;
+    p->dest.dstAddr = 0x4000U;
+    p->dest.dstAcnt = BIAS_NUM_SAMPLES - 1U;
+    p->dest.dstAIdx = 2;
+    p->dest.dstBIdx = (int16_t)BIAS_CHANNEL_BYTES;
+    p->dest.dstRealComplex = HWA_SAMPLES_FORMAT_REAL;
+    p->dest.dstWidth = HWA_SAMPLES_WIDTH_16BIT;
+    p->dest.dstSign = HWA_SAMPLES_SIGNED;
+    p->dest.dstScale = 0;
+    p->accelModeArgs.fftMode.fftEn = 0;
+    p->preProcCfg.dcEstResetMode = 2;
+    if (status == SystemP_SUCCESS) {
+        status += HWA_configParamSet(gHwaHandle, 0, p, NULL);
+    }
+    p->triggerMode = HWA_TRIG_MODE_IMMEDIATE;
+    p->preProcCfg.dcEstResetMode = 0;
+    p->preProcCfg.dcSubEnable = 1;
+    p->preProcCfg.dcSubSelect = 1;
+    p->dest.dstAddr = (uint16_t)(res->wrMemBankAddr - BIAS_READ_BANK);
+    if (status == SystemP_SUCCESS) {
+        status += HWA_configParamSet(gHwaHandle, 1, p, NULL);
+        if (status != SystemP_SUCCESS) {
+            DebugP_log("Error: HWA_configParamSet failed with error: %d!!\r\n", (int)status);
+        }
+    }
+    if (status == SystemP_SUCCESS) {
+        memset(&obj->commonCfg, 0, sizeof obj->commonCfg);
+        obj->commonCfg.configMask = HWA_COMMONCONFIG_MASK_NUMLOOPS | HWA_COMMONCONFIG_MASK_PARAMSTARTIDX |
+                                    HWA_COMMONCONFIG_MASK_PARAMSTOPIDX | HWA_COMMONCONFIG_MASK_EGECOMRESS_KPARAM;
+        obj->commonCfg.numLoops = 1;
+        obj->commonCfg.paramStartIdx = 0;
+        obj->commonCfg.paramStopIdx = 1;
+        obj->commonCfg.dcEstimateConfig.scale = 256;
+        obj->commonCfg.dcEstimateConfig.shift = 8;
+        status += HWA_configCommon(gHwaHandle, &obj->commonCfg);
+        if (status != SystemP_SUCCESS) {
+            DebugP_log("Error: HWA_configCommon failed with error: %d\r\n", (int)status);
+        }
+    }
+    if (status == SystemP_SUCCESS) {
+        int32_t semStatus = SemaphoreP_constructBinary(&obj->doneSem, 0);
+        DebugP_assert(semStatus == SystemP_SUCCESS);
+        status += HWA_enableDoneInterrupt(gHwaHandle, HWAFFT_doneCallback, obj);
+        if (status != SystemP_SUCCESS) {
+            DebugP_log("Error: HWA_enableDoneInterrupt failed with error: %d\r\n", (int)status);
+        }
+    }
+    DebugP_assert(status == SystemP_SUCCESS);
+
+    /* Each trigger moves one channel: all six channels reach the accelerator and come back. */
+    buildEdmaImage(&res->rdDmaParam, (uint32_t)(uintptr_t)src, res->rdMemBankAddr, BIAS_CHANNEL_BYTES,
+                   BIAS_NUM_CHANNELS, (int16_t)BIAS_CHANNEL_BYTES, (int16_t)BIAS_CHANNEL_BYTES, res->rdTcc);
+    EDMASetPaRAM(baseAddr, res->rdParamId, &res->rdDmaParam);
+    buildEdmaImage(&res->wrDmaParam, res->wrMemBankAddr, (uint32_t)(uintptr_t)dst, BIAS_CHANNEL_BYTES,
+                   BIAS_NUM_CHANNELS, (int16_t)BIAS_CHANNEL_BYTES, (int16_t)BIAS_CHANNEL_BYTES, res->wrTcc);
+    EDMASetPaRAM(baseAddr, res->wrParamId, &res->wrDmaParam);
+
+    int32_t testStatus = SemaphoreP_constructBinary(&gEdmaTestDoneSem, 0);
+    DebugP_assert(SystemP_SUCCESS == testStatus);
+    testStatus = SemaphoreP_constructBinary(&gEdmaTestDoneSemOut, 0);
+    DebugP_assert(SystemP_SUCCESS == testStatus);
+    intrObj.tccNum = res->rdTcc;
+    intrObj.cbFxn = EDMA_regionIsrFxn;
+    intrObj.appData = &gEdmaTestDoneSem;
+    testStatus = EDMA_registerIntr(gEdmaHandle[0], &intrObj);
+    DebugP_assert(testStatus == SystemP_SUCCESS);
+    intrObjOut.tccNum = res->wrTcc;
+    intrObjOut.cbFxn = EDMA_regionIsrFxn;
+    intrObjOut.appData = &gEdmaTestDoneSemOut;
+    testStatus = EDMA_registerIntr(gEdmaHandle[0], &intrObjOut);
+    DebugP_assert(testStatus == SystemP_SUCCESS);
+
+    DSSHWACCRegs *ctrlBaseAddr = HWA_getCommonCtrlAddr(gHwaHandle);
+    DebugP_assert(ctrlBaseAddr != NULL);
+    DSSHWACCPARAMRegs *paramBaseAddr = HWA_getParamSetAddr(gHwaHandle, 0);
+    DebugP_assert(paramBaseAddr != NULL);
+
+    status += HWA_enable(gHwaHandle, 1);
+    for (uint32_t ch = 0U; ch < BIAS_NUM_CHANNELS; ch++) {
+        (void)EDMAEnableTransferRegion(baseAddr, regionId, res->rdDmaCh, EDMA_TRIG_MANUAL);
+        (void)SemaphoreP_pend(&gEdmaTestDoneSem, SystemP_WAIT_FOREVER_TICKS);
+    }
+    status += HWA_setSoftwareTrigger(gHwaHandle);
+    (void)SemaphoreP_pend(&obj->doneSem, SystemP_WAIT_FOREVER_TICKS);
+    for (uint32_t ch = 0U; ch < BIAS_NUM_CHANNELS; ch++) {
+        (void)EDMAEnableTransferRegion(baseAddr, regionId, res->wrDmaCh, EDMA_TRIG_MANUAL);
+        (void)SemaphoreP_pend(&gEdmaTestDoneSemOut, SystemP_WAIT_FOREVER_TICKS);
+    }
+
+    status += HWA_enable(gHwaHandle, 0);
+    DebugP_assert(SystemP_SUCCESS == status);
+    status += HWA_disableDoneInterrupt(gHwaHandle);
+    SemaphoreP_destruct(&obj->doneSem);
+    status += HWA_close(gHwaHandle);
+    testStatus = EDMA_unregisterIntr(gEdmaHandle[0], &intrObj);
+    testStatus += EDMA_unregisterIntr(gEdmaHandle[0], &intrObjOut);
+    SemaphoreP_destruct(&gEdmaTestDoneSem);
+    SemaphoreP_destruct(&gEdmaTestDoneSemOut);
+    DebugP_assert(testStatus == SystemP_SUCCESS);
+    (void)EDMAFreeChannelRegion(baseAddr, regionId, EDMA_TYPE_DMA, res->rdDmaCh, EDMA_TRIG_MANUAL, res->rdTcc,
+                                EDMA_QUEUE);
+    (void)EDMAFreeChannelRegion(baseAddr, regionId, EDMA_TYPE_DMA, res->wrDmaCh, EDMA_TRIG_MANUAL, res->wrTcc,
+                                EDMA_QUEUE);
+
+    if (status == SystemP_SUCCESS) {
+        if (checkTestResult(dst, testRefOut, BIAS_NUM_CHANNELS * BIAS_NUM_SAMPLES) == 0) {
+            DebugP_log("[EDMA-HWA] Test Completed!!\r\n");
+            DebugP_log("All tests have passed!!\r\n");
+        } else {
+            DebugP_log("Some tests have failed!!\r\n");
+        }
+    } else {
+        DebugP_log("Test failed!!\r\n");
+    }
+    Board_driversClose();
+    Drivers_close();
+}
