@@ -18,6 +18,9 @@
 // its end value is kept; the domain lock protects none of the modelled
 // registers (firmware writes them without an unlock); writes to the read-only
 // status and counter registers are ignored.
+//
+// Signals: "wdt.warm_reset_en" follows RST_WDT_RESET_EN bit 0 (1 while the
+// watchdog's reset reaction resets the device).
 #include "../soc_common/kick_lock.h"
 #include "sim/models.h"
 
@@ -69,10 +72,15 @@ class TopPrcm : public Device {
 public:
     TopPrcm() : Device("top PRCM"), lock_(RGL_MMR_KICK0_UNLOCK_KEY, RGL_MMR_KICK1_UNLOCK_KEY) {}
 
+    void attach() { wdt_reset_en_ = &bus().signal("wdt.warm_reset_en"); }
+
     void reset() override
     {
         s_ = State{};
         lock_.reset();
+        if (wdt_reset_en_ != nullptr) {
+            wdt_reset_en_->set(0);
+        }
     }
 
     uint32_t read(uint32_t offset, uint32_t size) override
@@ -209,6 +217,7 @@ public:
             return;
         case kRstWdtResetEn:
             s_.rst_wdt_reset_en = value;
+            wdt_reset_en_->set(value & 1u);
             return;
         case kHwaPdMemShareReg:
             s_.hwa_pd_mem_share = value;
@@ -250,9 +259,15 @@ private:
 
     State s_;
     soc::KickLock lock_;
+    Signal *wdt_reset_en_ = nullptr;
 };
 
-void install(Machine &machine) { machine.bus().map_device(kBase, kSize, *new TopPrcm()); }
+void install(Machine &machine)
+{
+    TopPrcm *prcm = new TopPrcm();
+    machine.bus().map_device(kBase, kSize, *prcm);
+    prcm->attach();
+}
 
 }  // namespace
 
