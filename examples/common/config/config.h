@@ -44,6 +44,12 @@
 #ifndef CONFIG_HWA
 #define CONFIG_HWA 0
 #endif
+#ifndef CONFIG_WATCHDOG
+#define CONFIG_WATCHDOG 0
+#endif
+#ifndef CONFIG_WATCHDOG_RESET_MODE
+#define CONFIG_WATCHDOG_RESET_MODE Watchdog_RESET_ON
+#endif
 
 /* UART open parameters (115200 8N1, interrupt 78 at priority 7). */
 #ifndef CONFIG_UART_TRANSFER_MODE
@@ -121,6 +127,9 @@
 #if CONFIG_HWA
 #include <drivers/hwa/hwa.h>
 #endif
+#if CONFIG_WATCHDOG
+#include <drivers/watchdog/watchdog.h>
+#endif
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>
 #include <kernel/dpl/HwiP.h>
@@ -157,6 +166,10 @@ extern UART_Handle gUartHandle[1];
 #endif
 #if CONFIG_EDMA
 extern EDMA_Handle gEdmaHandle[1];
+#endif
+#if CONFIG_WATCHDOG
+extern Watchdog_Handle gWatchdogHandle[1];
+extern Watchdog_Params gWatchdogParams[1];
 #endif
 
 #ifdef __cplusplus

@@ -10,6 +10,7 @@
 #include "config_uart.inc"
 #include "config_edma.inc"
 #include "config_hwa.inc"
+#include "config_watchdog.inc"
 
 /* ---------------------------------------------------------------- system */
 #define CONFIG_CALL_INIT(name) CONFIG_INIT_##name();

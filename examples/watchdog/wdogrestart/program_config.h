@@ -1,0 +1,12 @@
+/* wdogrestart: RTOS program on the DuzureD device. */
+#define CONFIG_PROGRAM_NAME "wdogrestart"
+#define CONFIG_ENTRY watchdog_reset_mode_main
+#define CONFIG_RTOS 1
+#define CONFIG_WATCHDOG 1
+#define CONFIG_WATCHDOG_RESET_MODE Watchdog_RESET_ON
+#define CONFIG_SYSTEM_INITS(X) X(WATCHDOG) X(UART) X(EDMA)
+#define CONFIG_DRIVERS_OPEN(X) X(EDMA) X(WATCHDOG) X(UART)
+#define CONFIG_SOC_MODULES SOC_RcmPeripheralId_APPSS_WDT, SOC_RcmPeripheralId_APPSS_UART1, SOC_RcmPeripheralId_APPSS_EDMA,
+#define CONFIG_SOC_CLOCK_RATES                                                                  \
+    {SOC_RcmPeripheralId_APPSS_WDT, SOC_RcmPeripheralClockSource_OSC_CLK, 5000000U},            \
+        {SOC_RcmPeripheralId_APPSS_UART1, SOC_RcmPeripheralClockSource_OSC_CLK, 40000000U},
