@@ -47,6 +47,9 @@
 #ifndef CONFIG_WATCHDOG
 #define CONFIG_WATCHDOG 0
 #endif
+#ifndef CONFIG_ESM
+#define CONFIG_ESM 0
+#endif
 #ifndef CONFIG_WATCHDOG_RESET_MODE
 #define CONFIG_WATCHDOG_RESET_MODE Watchdog_RESET_ON
 #endif
@@ -130,6 +133,9 @@
 #if CONFIG_WATCHDOG
 #include <drivers/watchdog/watchdog.h>
 #endif
+#if CONFIG_ESM
+#include <drivers/esm/esm.h>
+#endif
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>
 #include <kernel/dpl/HwiP.h>
@@ -170,6 +176,11 @@ extern EDMA_Handle gEdmaHandle[1];
 #if CONFIG_WATCHDOG
 extern Watchdog_Handle gWatchdogHandle[1];
 extern Watchdog_Params gWatchdogParams[1];
+#endif
+#if CONFIG_ESM
+extern ESM_Handle gEsmHandle;
+/* The program's notifier of group-1 error 2 (CONFIG_ESM_NOTIFY). */
+void CONFIG_ESM_NOTIFY(void *arg);
 #endif
 
 #ifdef __cplusplus

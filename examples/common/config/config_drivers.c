@@ -11,6 +11,7 @@
 #include "config_edma.inc"
 #include "config_hwa.inc"
 #include "config_watchdog.inc"
+#include "config_esm.inc"
 
 /* ---------------------------------------------------------------- system */
 #define CONFIG_CALL_INIT(name) CONFIG_INIT_##name();
