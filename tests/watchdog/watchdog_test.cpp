@@ -40,6 +40,15 @@ Watchdog_Params params(uint32_t ms, Watchdog_ResetMode mode, Watchdog_WindowSize
     return p;
 }
 
+// Device resets the watchdog requested, and when.
+uint32_t gResets;
+sim::Time gResetAt;
+void on_device_reset(const char *)
+{
+    gResets++;
+    gResetAt = sim::Machine::instance().bus().now();
+}
+
 void idle_ms(uint64_t ms) { sim::cpu::idle_until(sim::cpu::now() + sim::milliseconds(ms)); }
 
 }  // namespace
@@ -158,4 +167,32 @@ SIM_TEST(Watchdog, ErrorModeExpiryRepeatsEveryPeriod)
     Watchdog_close(h);
     idle_ms(3000);
     EXPECT_EQ(gErrorEvents, 3u) << "close does not stop it";
+}
+
+SIM_TEST(Watchdog, ResetModeExpiryResetsTheDeviceOnlyWhenRouted)
+{
+    clock_5mhz();
+    sim::Machine::instance().set_device_reset_handler(on_device_reset);
+    gResets = 0;
+    Watchdog_Params p = params(3000, Watchdog_RESET_ON, Watchdog_WINDOW_100_PERCENT);
+    Watchdog_Handle h = Watchdog_open(0, &p);
+    ASSERT_NE(h, nullptr);
+    idle_ms(1000);
+    Watchdog_clear(h);
+    const sim::Time serviced = sim::cpu::now();
+    idle_ms(2990);
+    EXPECT_EQ(gResets, 0u);
+    idle_ms(20);
+    ASSERT_EQ(gResets, 1u);
+    // 1831 x 8192 clocks of 5 MHz after the service.
+    EXPECT_NEAR(static_cast<double>(gResetAt - serviced) / 1e9, 2999.9104, 0.01);
+
+    // Without the warm-reset routing the expiry only sets the status.
+    HW_WR_REG32_RAW(kRstWdtResetEn, 0u);
+    HW_WR_REG32_RAW(kWdt + WATCHDOG_RTIWDSTATUS, 0xFFu);
+    Watchdog_clear(h);
+    idle_ms(3100);
+    EXPECT_EQ(gResets, 1u);
+    EXPECT_NE(rd(kWdt + WATCHDOG_RTIWDSTATUS), 0u);
+    sim::Machine::instance().set_device_reset_handler(nullptr);
 }

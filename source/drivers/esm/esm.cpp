@@ -76,10 +76,11 @@ ESM_Handle ESM_open(uint32_t index, ESM_OpenParams *params)
     if (index >= gEsmConfigNum) {
         return nullptr;
     }
-    ESM_Handle handle = &gEsmConfig[index];
-    const ESM_Attrs *hwAttrs = handle->hwAttrs;
-    DebugP_assert(handle->object != NULL);
-    DebugP_assert(handle->hwAttrs != NULL);
+    ESM_Config *ptrESMConfig = &gEsmConfig[index];
+    ESM_Handle handle = ptrESMConfig;
+    const ESM_Attrs *hwAttrs = ptrESMConfig->hwAttrs;
+    DebugP_assert(ptrESMConfig->object != NULL);
+    DebugP_assert(ptrESMConfig->hwAttrs != NULL);
     DebugP_assert(hwAttrs->ptrESMRegs != NULL);
     ESM_Object *object = object_of(handle);
     memset(object, 0, sizeof(*object));
