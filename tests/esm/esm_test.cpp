@@ -2,6 +2,7 @@
 #include <drivers/esm/esm.h>
 #include <kernel/dpl/HwiP.h>
 
+#include "esm_test_config.h"
 #include "hw_access.h"
 #include "sim/testing.h"
 
@@ -54,12 +55,6 @@ ESM_Handle open_esm()
 
 }  // namespace
 
-ESM_Object gEsmObjects[1];
-const ESM_Attrs gEsmAttrs[1] = {{reinterpret_cast<RGL_app_esmRegs *>(uintptr_t{0x56F7FC00u}),
-                                 reinterpret_cast<RGL_app_ctrlEsmRegs *>(uintptr_t{0x56060000u}), 128u, 2u, 17u, 7u,
-                                 7u}};
-ESM_Config gEsmConfig[1] = {{&gEsmAttrs[0], &gEsmObjects[0]}};
-uint32_t gEsmConfigNum = 1u;
 
 SIM_TEST(Esm, OpenRegistersBothRoutinesAndCloseRemovesThem)
 {
