@@ -5,7 +5,9 @@
 #   [-DINPUT=text typed on the console UART; \r and \n stand for CR and LF]
 #   [-DWORKING_DIRECTORY=dir the program runs in (created)]
 #   [-DHOST_FILES=dir -DHOST_FILES_COPY=dir: the first folder's files are
-#    copied afresh into the second (emptied first) before the run]
+#    copied afresh into the second (emptied first) before the run;
+#    -DHOST_FILES_EXTRA=dir: files laid over that copy, replacing any of the
+#    same name]
 set(input_args)
 if(DEFINED INPUT)
   string(REPLACE "\\r" "\r" INPUT "${INPUT}")
@@ -18,6 +20,9 @@ endif()
 if(DEFINED HOST_FILES)
   file(REMOVE_RECURSE ${HOST_FILES_COPY})
   file(COPY ${HOST_FILES}/ DESTINATION ${HOST_FILES_COPY})
+  if(DEFINED HOST_FILES_EXTRA)
+    file(COPY ${HOST_FILES_EXTRA}/ DESTINATION ${HOST_FILES_COPY})
+  endif()
 endif()
 if(DEFINED WORKING_DIRECTORY)
   file(MAKE_DIRECTORY ${WORKING_DIRECTORY})
