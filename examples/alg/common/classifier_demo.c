@@ -33,13 +33,6 @@
 
 #define OBS_VALUES (CLASSIFIER_NUM_FRAMES * CLASSIFIER_NUM_FEATURES)
 
-typedef struct {
-    uint32_t num_observations;
-    int32_t num_frames;
-    int32_t num_features;
-    int32_t num_classes;
-} ClassifierDemo_fileConfig;
-
 static uint8_t gMyHeapMem[MY_HEAP_MEM_SIZE] __attribute__((aligned(HeapP_BYTE_ALIGNMENT)));
 static HeapP_Object gClassifierHeapObj;
 
@@ -69,25 +62,24 @@ static void logValues(const char *title, const float *values, uint32_t count)
 #endif
 
 /* Reads the configuration file and checks it against the classifier's shape. */
-static void readConfig(Classifier_moduleConfig *config, uint32_t *numObservations)
+static void readConfig(Classifier_moduleConfig *moduleConfig, uint32_t *numObservations)
 {
-    ClassifierDemo_fileConfig fileCfg;
+    Classifier_moduleConfig config = *moduleConfig;
     FILE *fpCfg = fopen(DEMO_FILE_CFG, "rb");
     DebugP_assert(fpCfg!=NULL);
-    DebugP_assert(fread(&fileCfg.num_observations, sizeof(uint32_t), 1U, fpCfg) == 1U);
-    *numObservations = fileCfg.num_observations;
-    DebugP_log("num_observations: %d\n", (int)fileCfg.num_observations);
-    DebugP_assert(fread(&fileCfg.num_frames, sizeof(int32_t), 3U, fpCfg) == 3U);
-    config->num_frames = fileCfg.num_frames;
-    config->num_features = fileCfg.num_features;
-    config->num_classes = fileCfg.num_classes;
-    DebugP_assert(CLASSIFIER_NUM_FRAMES == config->num_frames);
-    DebugP_assert(CLASSIFIER_NUM_FEATURES == config->num_features);
-    DebugP_assert(CLASSIFIER_NUM_CLASSES == config->num_classes);
-    DebugP_log("num_frames: %d\n", (int)config->num_frames);
-    DebugP_log("num_features: %d\n", (int)config->num_features);
-    DebugP_log("num_classes: %d\n", (int)config->num_classes);
+    DebugP_assert(fread(numObservations, sizeof(uint32_t), 1U, fpCfg) == 1U);
+    DebugP_log("num_observations: %d\n", (int)*numObservations);
+    DebugP_assert(fread(&config.num_frames, sizeof(int32_t), 1U, fpCfg) == 1U);
+    DebugP_assert(fread(&config.num_features, sizeof(int32_t), 1U, fpCfg) == 1U);
+    DebugP_assert(fread(&config.num_classes, sizeof(int32_t), 1U, fpCfg) == 1U);
     fclose(fpCfg);
+    DebugP_assert(CLASSIFIER_NUM_FRAMES == config.num_frames);
+    DebugP_assert(CLASSIFIER_NUM_FEATURES == config.num_features);
+    DebugP_assert(CLASSIFIER_NUM_CLASSES == config.num_classes);
+    DebugP_log("num_frames: %d\n", (int)config.num_frames);
+    DebugP_log("num_features: %d\n", (int)config.num_features);
+    DebugP_log("num_classes: %d\n", (int)config.num_classes);
+    *moduleConfig = config;
 }
 
 static void generateBenchmarkData(uint32_t numObservations, Classifier_moduleConfig *config)
