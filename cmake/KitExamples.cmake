@@ -1,6 +1,6 @@
 # kit_example(<name> VARIANT DuzureD|ZurovoD [RTOS] SOURCES ... [LINK ...]
 #             [VERDICT regex] [VERDICT_STREAM uart|console] [TIME_LIMIT_MS n]
-#             [INPUT text] [LINKER_SCRIPT file] [LINK_OPTIONS ...])
+#             [INPUT text] [HOST_FILES dir] [LINKER_SCRIPT file] [LINK_OPTIONS ...])
 #
 # An example program: its own sources and program_config.h (in the calling
 # folder), built with the start-up and configuration sources of
@@ -10,11 +10,14 @@
 # UART unless VERDICT_STREAM says console) and fails on an assertion, fault
 # or deadlock, even after the verdict, or when the virtual-time limit
 # (default 60 s) passes first. INPUT is typed on the console UART
-# (\r and \n stand for CR and LF).
+# (\r and \n stand for CR and LF). HOST_FILES gives a program that reads and
+# writes host files ("../../../testBench/<file>", relative to its working
+# directory) a fresh copy of dir as its testBench folder for every run, in the
+# build tree: the source tree is never written.
 set(KIT_EXAMPLE_CONFIG_DIR ${CMAKE_CURRENT_LIST_DIR}/../examples/common/config)
 
 function(kit_example name)
-  cmake_parse_arguments(ARG "RTOS" "VARIANT;VERDICT;VERDICT_STREAM;TIME_LIMIT_MS;INPUT;LINKER_SCRIPT"
+  cmake_parse_arguments(ARG "RTOS" "VARIANT;VERDICT;VERDICT_STREAM;TIME_LIMIT_MS;INPUT;HOST_FILES;LINKER_SCRIPT"
                         "SOURCES;LINK;LINK_OPTIONS" ${ARGN})
   if(NOT ARG_VARIANT MATCHES "^(DuzureD|ZurovoD)$")
     message(FATAL_ERROR "kit_example(${name}): VARIANT must be DuzureD or ZurovoD")
@@ -65,6 +68,11 @@ function(kit_example name)
       string(REPLACE "\r" "\\r" text "${ARG_INPUT}")
       string(REPLACE "\n" "\\n" text "${text}")
       set(input "-DINPUT=${text}")
+    endif()
+    if(ARG_HOST_FILES)
+      set(host_root ${CMAKE_CURRENT_BINARY_DIR}/hostfiles)
+      list(APPEND input "-DHOST_FILES=${ARG_HOST_FILES}" "-DHOST_FILES_COPY=${host_root}/testBench"
+                        "-DWORKING_DIRECTORY=${host_root}/build/sim/${name}")
     endif()
     add_test(NAME Example.${name}
       COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DEXPECT_STATUS=0 "-DARGS=${args}" ${input}
