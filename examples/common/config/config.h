@@ -44,6 +44,12 @@
 #ifndef CONFIG_HWA
 #define CONFIG_HWA 0
 #endif
+#ifndef CONFIG_GPIO
+#define CONFIG_GPIO 0 /* X(GPIO) in CONFIG_DRIVERS_OPEN: Drivers_gpioOpen */
+#endif
+#ifndef CONFIG_EPWM
+#define CONFIG_EPWM 0 /* X(EPWM) in CONFIG_SYSTEM_INITS: the PWM time-base clock on */
+#endif
 
 /* UART open parameters (115200 8N1, interrupt 78 at priority 7). */
 #ifndef CONFIG_UART_TRANSFER_MODE
@@ -121,6 +127,12 @@
 #if CONFIG_HWA
 #include <drivers/hwa/hwa.h>
 #endif
+#if CONFIG_GPIO
+#include <drivers/gpio/gpio.h>
+#endif
+#if CONFIG_EPWM
+#include <drivers/epwm/epwm.h>
+#endif
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>
 #include <kernel/dpl/HwiP.h>
@@ -157,6 +169,9 @@ extern UART_Handle gUartHandle[1];
 #endif
 #if CONFIG_EDMA
 extern EDMA_Handle gEdmaHandle[1];
+#endif
+#if CONFIG_GPIO
+void Drivers_gpioOpen(void);
 #endif
 
 #ifdef __cplusplus

@@ -10,6 +10,8 @@
 #include "config_uart.inc"
 #include "config_edma.inc"
 #include "config_hwa.inc"
+#include "config_gpio.inc"
+#include "config_epwm.inc"
 
 /* ---------------------------------------------------------------- system */
 #define CONFIG_CALL_INIT(name) CONFIG_INIT_##name();
