@@ -1,6 +1,7 @@
 # kit_example(<name> VARIANT DuzureD|ZurovoD [RTOS] SOURCES ... [LINK ...]
 #             [VERDICT regex] [VERDICT_STREAM uart|console] [TIME_LIMIT_MS n]
-#             [INPUT text] [LINKER_SCRIPT file] [LINK_OPTIONS ...])
+#             [INPUT text] [UART_OUTPUT regex] [HOST_FILES dir] [LINKER_SCRIPT file]
+#             [LINK_OPTIONS ...])
 #
 # An example program: its own sources and program_config.h (in the calling
 # folder), built with the start-up and configuration sources of
@@ -10,11 +11,17 @@
 # UART unless VERDICT_STREAM says console) and fails on an assertion, fault
 # or deadlock, even after the verdict, or when the virtual-time limit
 # (default 60 s) passes first. INPUT is typed on the console UART
-# (\r and \n stand for CR and LF).
+# (\r and \n stand for CR and LF). UART_OUTPUT is a CMake regular expression
+# the console UART's whole output must match as well (the run then shows the
+# UART on standard output). HOST_FILES gives a program that reads and writes
+# host files ("../../../testBench/<file>", relative to its working directory)
+# a fresh copy of dir as its testBench folder for every run, in the build
+# tree: the source tree is never written.
 set(KIT_EXAMPLE_CONFIG_DIR ${CMAKE_CURRENT_LIST_DIR}/../examples/common/config)
 
 function(kit_example name)
-  cmake_parse_arguments(ARG "RTOS" "VARIANT;VERDICT;VERDICT_STREAM;TIME_LIMIT_MS;INPUT;LINKER_SCRIPT"
+  cmake_parse_arguments(ARG "RTOS"
+                        "VARIANT;VERDICT;VERDICT_STREAM;TIME_LIMIT_MS;INPUT;UART_OUTPUT;HOST_FILES;LINKER_SCRIPT"
                         "SOURCES;LINK;LINK_OPTIONS" ${ARGN})
   if(NOT ARG_VARIANT MATCHES "^(DuzureD|ZurovoD)$")
     message(FATAL_ERROR "kit_example(${name}): VARIANT must be DuzureD or ZurovoD")
@@ -66,8 +73,18 @@ function(kit_example name)
       string(REPLACE "\n" "\\n" text "${text}")
       set(input "-DINPUT=${text}")
     endif()
+    if(ARG_HOST_FILES)
+      set(host_root ${CMAKE_CURRENT_BINARY_DIR}/hostfiles)
+      list(APPEND input "-DHOST_FILES=${ARG_HOST_FILES}" "-DHOST_FILES_COPY=${host_root}/testBench"
+                        "-DWORKING_DIRECTORY=${host_root}/build/sim/${name}")
+    endif()
+    set(output)
+    if(DEFINED ARG_UART_OUTPUT)
+      list(APPEND args "--show=uart")
+      set(output "-DEXPECT_OUTPUT=${ARG_UART_OUTPUT}")
+    endif()
     add_test(NAME Example.${name}
-      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DEXPECT_STATUS=0 "-DARGS=${args}" ${input}
+      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -DEXPECT_STATUS=0 "-DARGS=${args}" ${input} ${output}
               -P ${KIT_ROOT}/cmake/run_program.cmake)
     set_tests_properties(Example.${name} PROPERTIES LABELS example)
   endif()

@@ -3,6 +3,11 @@
 #   [-DEXPECT_OUTPUT=regex matched against standard output (the stream shown)]
 #   [-DEXPECT_ERROR=regex matched against standard error (the simulator's reports)]
 #   [-DINPUT=text typed on the console UART; \r and \n stand for CR and LF]
+#   [-DWORKING_DIRECTORY=dir the program runs in (created)]
+#   [-DHOST_FILES=dir -DHOST_FILES_COPY=dir: the first folder's files are
+#    copied afresh into the second (emptied first) before the run;
+#    -DHOST_FILES_EXTRA=dir: files laid over that copy, replacing any of the
+#    same name]
 set(input_args)
 if(DEFINED INPUT)
   string(REPLACE "\\r" "\r" INPUT "${INPUT}")
@@ -11,6 +16,17 @@ if(DEFINED INPUT)
   set(input_file ${CMAKE_CURRENT_BINARY_DIR}/program-input-${tag}.txt)
   file(WRITE ${input_file} "${INPUT}")
   set(input_args INPUT_FILE ${input_file})
+endif()
+if(DEFINED HOST_FILES)
+  file(REMOVE_RECURSE ${HOST_FILES_COPY})
+  file(COPY ${HOST_FILES}/ DESTINATION ${HOST_FILES_COPY})
+  if(DEFINED HOST_FILES_EXTRA)
+    file(COPY ${HOST_FILES_EXTRA}/ DESTINATION ${HOST_FILES_COPY})
+  endif()
+endif()
+if(DEFINED WORKING_DIRECTORY)
+  file(MAKE_DIRECTORY ${WORKING_DIRECTORY})
+  list(APPEND input_args WORKING_DIRECTORY ${WORKING_DIRECTORY})
 endif()
 execute_process(COMMAND ${PROGRAM} ${ARGS} ${input_args}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)

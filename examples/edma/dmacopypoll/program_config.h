@@ -1,0 +1,6 @@
+/* dmacopypoll: RTOS program on the ZurovoD device. */
+#define CONFIG_PROGRAM_NAME "dmacopypoll"
+#define CONFIG_ENTRY dmacopypoll
+#define CONFIG_RTOS 1
+#define CONFIG_SYSTEM_INITS(X) X(EDMA) X(UART)
+#define CONFIG_SOC_MODULES SOC_RcmPeripheralId_APPSS_EDMA, SOC_RcmPeripheralId_APPSS_UART1,
