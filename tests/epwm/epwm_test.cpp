@@ -254,3 +254,37 @@ SIM_TEST(EpwmModel, PeriodInterruptOnlyWhenRouted)
     EXPECT_EQ(sim::epwm::interrupts(), 10u);
     HwiP_destruct(&hwi);
 }
+
+SIM_TEST(EpwmModel, PrescaleAndSourceSelectTheEvents)
+{
+    struct Case {
+        uint32_t source;
+        uint32_t prescale;
+        uint32_t flagsIn10ms;  // flags set (and cleared at once) in 10 periods
+    };
+    const Case cases[] = {
+        {EPWM_ET_INTR_EVT_CNT_EQ_ZRO, 1u, 10u},
+        {EPWM_ET_INTR_EVT_CNT_EQ_ZRO, 2u, 5u},
+        {EPWM_ET_INTR_EVT_CNT_EQ_PRD, 1u, 10u},
+        {3u, 1u, 20u},  // zero or period
+        {EPWM_ET_INTR_EVT_CNT_EQ_ZRO, 0u, 0u},
+    };
+    SOC_setEpwmTbClk(1u);
+    for (const Case &c : cases) {
+        configure1kHz(7500u);
+        EPWM_etIntrCfg(kBase, c.source, c.prescale);
+        EPWM_etIntrClear(kBase);
+        // Restart the counter so each case starts at counter zero.
+        wr(EPWM_TIME_BASE_PERIOD, 10000u);
+        const sim::Time start = bus().now();
+        uint32_t flags = 0;
+        for (sim::Time t = start + sim::microseconds(100); t < start + sim::milliseconds(10); t += sim::microseconds(100)) {
+            sim::cpu::idle_until(t);
+            if (EPWM_etIntrStatus(kBase) != 0u) {
+                flags++;
+                EPWM_etIntrClear(kBase);
+            }
+        }
+        EXPECT_EQ(flags, c.flagsIn10ms) << c.source << "/" << c.prescale;
+    }
+}

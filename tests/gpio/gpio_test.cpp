@@ -231,3 +231,16 @@ SIM_TEST(GpioModel, ButtonPressesRaiseInterrupt23)
     }
     HwiP_destruct(&hwi);
 }
+
+SIM_TEST(GpioModel, AHighRoutedPinShowsOnTheHighLineOnly)
+{
+    GPIO_moduleEnable(kBase);
+    armFallingEdge(12);
+    EXPECT_EQ(GPIO_markHighLowLevelInterrupt(kBase, 12, GPIO_INTR_LEVEL_HIGH_LINE), 0);
+    sim::gpio::drive(12, true);
+    sim::gpio::drive(12, false);
+    EXPECT_EQ(GPIO_getHighLowLevelPendingInterrupt(kBase, GPIO_INTR_LEVEL_HIGH_LINE), 13u);
+    EXPECT_EQ(GPIO_getHighLowLevelPendingInterrupt(kBase, GPIO_INTR_LEVEL_LOW_LINE), 0u);
+    EXPECT_EQ(GPIO_clearInterrupt(kBase, 12), 0);
+    EXPECT_EQ(GPIO_getHighLowLevelPendingInterrupt(kBase, GPIO_INTR_LEVEL_HIGH_LINE), 0u);
+}
