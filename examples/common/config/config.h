@@ -53,6 +53,12 @@
 #ifndef CONFIG_WATCHDOG_RESET_MODE
 #define CONFIG_WATCHDOG_RESET_MODE Watchdog_RESET_ON
 #endif
+#ifndef CONFIG_GPIO
+#define CONFIG_GPIO 0 /* X(GPIO) in CONFIG_DRIVERS_OPEN: Drivers_gpioOpen */
+#endif
+#ifndef CONFIG_EPWM
+#define CONFIG_EPWM 0 /* X(EPWM) in CONFIG_SYSTEM_INITS: the PWM time-base clock on */
+#endif
 
 /* UART open parameters (115200 8N1, interrupt 78 at priority 7). */
 #ifndef CONFIG_UART_TRANSFER_MODE
@@ -136,6 +142,12 @@
 #if CONFIG_ESM
 #include <drivers/esm/esm.h>
 #endif
+#if CONFIG_GPIO
+#include <drivers/gpio/gpio.h>
+#endif
+#if CONFIG_EPWM
+#include <drivers/epwm/epwm.h>
+#endif
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>
 #include <kernel/dpl/HwiP.h>
@@ -181,6 +193,9 @@ extern Watchdog_Params gWatchdogParams[1];
 extern ESM_Handle gEsmHandle;
 /* The program's notifier of group-1 error 2 (CONFIG_ESM_NOTIFY). */
 void CONFIG_ESM_NOTIFY(void *arg);
+#endif
+#if CONFIG_GPIO
+void Drivers_gpioOpen(void);
 #endif
 
 #ifdef __cplusplus

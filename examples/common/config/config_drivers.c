@@ -12,6 +12,8 @@
 #include "config_hwa.inc"
 #include "config_watchdog.inc"
 #include "config_esm.inc"
+#include "config_gpio.inc"
+#include "config_epwm.inc"
 
 /* ---------------------------------------------------------------- system */
 #define CONFIG_CALL_INIT(name) CONFIG_INIT_##name();
