@@ -21,6 +21,12 @@ if(DEFINED HOST_FILES)
   file(REMOVE_RECURSE ${HOST_FILES_COPY})
   file(COPY ${HOST_FILES}/ DESTINATION ${HOST_FILES_COPY})
   if(DEFINED HOST_FILES_EXTRA)
+    # file(COPY) skips a file whose copy has the same time stamp (two files
+    # checked out in the same second): remove the replaced ones first.
+    file(GLOB_RECURSE extra_files RELATIVE ${HOST_FILES_EXTRA} ${HOST_FILES_EXTRA}/*)
+    foreach(extra IN LISTS extra_files)
+      file(REMOVE ${HOST_FILES_COPY}/${extra})
+    endforeach()
     file(COPY ${HOST_FILES_EXTRA}/ DESTINATION ${HOST_FILES_COPY})
   endif()
 endif()
