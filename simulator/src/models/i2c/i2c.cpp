@@ -23,6 +23,7 @@
 #include "sim/models/i2c.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "sim/machine.h"
 #include "sim/models.h"
@@ -187,6 +188,7 @@ public:
         sensor_.reset();
         lose_arbitration_ = false;
         transcript_.clear();
+        apply_environment();
         update_line();
     }
 
@@ -287,6 +289,19 @@ public:
     std::vector<std::string> &transcript() { return transcript_; }
 
 private:
+    // A program run may change the bus from the environment:
+    // KIT_SIM_I2C_ABSENT=<address> takes that device off the bus,
+    // KIT_SIM_I2C_TEMPERATURE=<raw> sets the sensor's temperature register.
+    void apply_environment()
+    {
+        if (const char *absent = std::getenv("KIT_SIM_I2C_ABSENT")) {
+            set_present(static_cast<uint32_t>(std::strtoul(absent, nullptr, 0)), false);
+        }
+        if (const char *raw = std::getenv("KIT_SIM_I2C_TEMPERATURE")) {
+            set_temperature_raw(static_cast<uint16_t>(std::strtoul(raw, nullptr, 0)));
+        }
+    }
+
     // What the bus is doing.
     enum class Phase : uint8_t {
         kFree,     // no transfer, bus free
