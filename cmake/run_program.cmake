@@ -21,6 +21,12 @@ if(DEFINED HOST_FILES)
   file(REMOVE_RECURSE ${HOST_FILES_COPY})
   file(COPY ${HOST_FILES}/ DESTINATION ${HOST_FILES_COPY})
   if(DEFINED HOST_FILES_EXTRA)
+    # file(COPY) skips a file whose copy has the same time stamp (a fresh
+    # checkout gives both folders one), so the files laid over go first.
+    file(GLOB_RECURSE extra_files RELATIVE ${HOST_FILES_EXTRA} ${HOST_FILES_EXTRA}/*)
+    foreach(f IN LISTS extra_files)
+      file(REMOVE ${HOST_FILES_COPY}/${f})
+    endforeach()
     file(COPY ${HOST_FILES_EXTRA}/ DESTINATION ${HOST_FILES_COPY})
   endif()
 endif()
