@@ -68,6 +68,27 @@
 #ifndef CONFIG_I2C_TEMPERATURE_SENSOR
 #define CONFIG_I2C_TEMPERATURE_SENSOR 0 /* Board_getSocTemperatureSensorAddr */
 #endif
+#ifndef CONFIG_MCSPI
+#define CONFIG_MCSPI 0 /* SPI instance A, channel 0 (gMcspiHandle[CONFIG_MCSPI0]) */
+#endif
+#if CONFIG_MCSPI
+#define CONFIG_MCSPI0 (0U)
+#ifndef CONFIG_MCSPI_OPER_MODE
+#define CONFIG_MCSPI_OPER_MODE MCSPI_OPER_MODE_POLLED
+#endif
+#ifndef CONFIG_MCSPI_DMA
+#define CONFIG_MCSPI_DMA 0 /* 1: DMA backend 0 on EDMA instance 0 */
+#endif
+#ifndef CONFIG_MCSPI_LOOPBACK
+#define CONFIG_MCSPI_LOOPBACK 1U
+#endif
+#ifndef CONFIG_MCSPI_MS_MODE
+#define CONFIG_MCSPI_MS_MODE MCSPI_MS_MODE_CONTROLLER
+#endif
+#ifndef CONFIG_MCSPI_BIT_RATE
+#define CONFIG_MCSPI_BIT_RATE 1000000U
+#endif
+#endif
 
 /* UART open parameters (115200 8N1, interrupt 78 at priority 7). */
 #ifndef CONFIG_UART_TRANSFER_MODE
@@ -160,6 +181,9 @@
 #if CONFIG_I2C
 #include <drivers/i2c/i2c.h>
 #endif
+#if CONFIG_MCSPI
+#include <drivers/mcspi/mcspi.h>
+#endif
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>
 #include <kernel/dpl/HwiP.h>
@@ -214,6 +238,10 @@ extern I2C_Handle gI2cHandle[1];
 #endif
 #if CONFIG_I2C_TEMPERATURE_SENSOR
 uint32_t Board_getSocTemperatureSensorAddr(void);
+#endif
+#if CONFIG_MCSPI
+extern MCSPI_Handle gMcspiHandle[1];
+extern MCSPI_ChConfig gConfigMcspi0ChCfg[1];
 #endif
 
 #ifdef __cplusplus

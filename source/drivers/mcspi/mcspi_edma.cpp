@@ -1,0 +1,265 @@
+// McSPI DMA backend on the EDMA controller: per SPI channel one EDMA channel,
+// completion code and parameter set per direction, paced by the channel's
+// DMA requests.
+#include <drivers/mcspi/mcspi.h>
+
+#include <kernel/dpl/DebugP.h>
+#include <drivers/soc/soc.h>
+
+#include "hw_access.h"
+
+const MCSPI_DmaFxns gMcspiDmaEdmaFxns = {
+    &MCSPI_edmaOpen, &MCSPI_edmaClose, &MCSPI_edmaChInit, &MCSPI_edmaTransfer, &MCSPI_edmaStop,
+};
+
+namespace {
+
+constexpr uint32_t kRxQueue = 1U;
+constexpr uint32_t kTxQueue = 0U;
+constexpr uint32_t kMaxRegion = 7U;
+
+EDMA_Handle edmaOf(MCSPI_Handle handle)
+{
+    const MCSPI_DmaConfig *dma = handle->object->mcspiDmaHandle;
+    const McspiDma_EdmaArgs *args = (dma != NULL) ? (const McspiDma_EdmaArgs *)dma->mcspiDmaArgs : NULL;
+    return (args != NULL) ? args->drvHandle : NULL;
+}
+
+bool usesRx(uint32_t trMode) { return trMode == MCSPI_TR_MODE_TX_RX || trMode == MCSPI_TR_MODE_RX_ONLY; }
+bool usesTx(uint32_t trMode) { return trMode == MCSPI_TR_MODE_TX_RX || trMode == MCSPI_TR_MODE_TX_ONLY; }
+
+// Allocates channel, completion code and parameter set of one direction and
+// hooks its completion routine; records them only when all succeeded.
+int32_t setUpDirection(MCSPI_Handle handle, EDMA_Handle edma, MCSPI_DmaChConfig *cfg, uint32_t chId,
+                       bool rx)
+{
+    uint32_t dmaCh = chId;
+    uint32_t tcc = EDMA_RESOURCE_ALLOC_ANY;
+    uint32_t param = EDMA_RESOURCE_ALLOC_ANY;
+    int32_t status = EDMA_allocDmaChannel(edma, &dmaCh);
+    status += EDMA_allocTcc(edma, &tcc);
+    status += EDMA_allocParam(edma, &param);
+    if (status != SystemP_SUCCESS) {
+        return status;
+    }
+    (void)EDMAConfigureChannelRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, EDMA_CHANNEL_TYPE_DMA, dmaCh, tcc, param,
+                                     rx ? kRxQueue : kTxQueue);
+    Edma_IntrObject *intr = rx ? &cfg->edmaIntrObjRx : &cfg->edmaIntrObjTx;
+    intr->tccNum = tcc;
+    intr->cbFxn = rx ? &MCSPI_edmaIsrRx : &MCSPI_edmaIsrTx;
+    intr->appData = handle;
+    const int32_t reg = EDMA_registerIntr(edma, intr);
+    DebugP_assert(reg == SystemP_SUCCESS);
+    if (rx) {
+        cfg->edmaRxParam = param;
+        cfg->edmaRxChId = dmaCh;
+        cfg->edmaTccRx = tcc;
+    } else {
+        cfg->edmaTxParam = param;
+        cfg->edmaTxChId = dmaCh;
+        cfg->edmaTccTx = tcc;
+    }
+    return reg;
+}
+
+void releaseDirection(EDMA_Handle edma, const MCSPI_DmaChConfig *cfg, bool rx, int32_t *status)
+{
+    uint32_t dmaCh = rx ? cfg->edmaRxChId : cfg->edmaTxChId;
+    uint32_t tcc = rx ? cfg->edmaTccRx : cfg->edmaTccTx;
+    uint32_t param = rx ? cfg->edmaRxParam : cfg->edmaTxParam;
+    Edma_IntrObject *intr = (Edma_IntrObject *)(rx ? &cfg->edmaIntrObjRx : &cfg->edmaIntrObjTx);
+    *status += EDMA_unregisterIntr(edma, intr);
+    (void)EDMAFreeChannelRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, EDMA_CHANNEL_TYPE_DMA, dmaCh,
+                                EDMA_TRIG_MODE_MANUAL, tcc, rx ? kRxQueue : kTxQueue);
+    if (dmaCh != MCSPI_DMA_NONE) {
+        (void)EDMA_freeDmaChannel(edma, &dmaCh);
+    }
+    if (tcc != MCSPI_DMA_NONE) {
+        (void)EDMA_freeTcc(edma, &tcc);
+    }
+    if (param != MCSPI_DMA_NONE) {
+        (void)EDMA_freeParam(edma, &param);
+    }
+}
+
+void writeParamSet(const MCSPI_DmaChConfig *cfg, uint32_t param, uint32_t tcc, uint32_t src, uint32_t dst,
+                   uint32_t w, uint32_t count, bool rx)
+{
+    EDMACCPaRAMEntry p;
+    EDMACCPaRAMEntry_init(&p);
+    p.opt = ((tcc << EDMA_OPT_TCC_SHIFT) & EDMA_OPT_TCC_MASK) | EDMA_OPT_TCINTEN_MASK;
+    p.srcAddr = src;
+    p.destAddr = dst;
+    p.aCnt = (uint16_t)w;
+    p.bCnt = (uint16_t)count;
+    p.bCntReload = (uint16_t)count;
+    p.cCnt = 1U;
+    p.srcBIdx = rx ? (int16_t)0 : (int16_t)w;
+    p.destBIdx = rx ? (int16_t)w : (int16_t)0;
+    p.linkAddr = EDMA_LINK_NONE;
+    EDMASetPaRAM(cfg->edmaBaseAddr, param, &p);
+}
+
+void finish(MCSPI_Handle handle)
+{
+    MCSPI_Object *obj = handle->object;
+    MCSPI_Transaction *transaction = obj->currTransaction;
+    if (transaction == NULL) {
+        return;
+    }
+    MCSPI_ChObject *chObj = &obj->chObj[transaction->channel];
+    (void)MCSPI_edmaStop(obj, handle->attrs, chObj, transaction->channel);
+    obj->currTransaction = NULL;
+    if (obj->openPrms.transferMode == MCSPI_TRANSFER_MODE_CALLBACK) {
+        obj->openPrms.transferCallbackFxn(handle, transaction);
+    } else {
+        SemaphoreP_post(&obj->transferSemObj);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t MCSPI_edmaOpen(void *args)
+{
+    (void)args;
+    return SystemP_SUCCESS;
+}
+
+int32_t MCSPI_edmaChInit(MCSPI_Handle handle, const MCSPI_ChConfig *chCfg, const MCSPI_DmaChConfig *dmaChCfg)
+{
+    if (handle == NULL || chCfg == NULL || dmaChCfg == NULL || chCfg->chNum >= MCSPI_MAX_NUM_CHANNELS) {
+        return SystemP_FAILED;
+    }
+    MCSPI_DmaChConfig *cfg = &handle->object->chObj[chCfg->chNum].dmaChCfg;
+    MCSPI_DmaChConfig_init(cfg);
+    EDMA_Handle edma = edmaOf(handle);
+    if (edma == NULL) {
+        return SystemP_FAILED;
+    }
+    cfg->edmaBaseAddr = EDMA_getBaseAddr(edma);
+    cfg->edmaRegionId = EDMA_getRegionId(edma);
+    const uint32_t isEdmaInterruptEnabled = EDMA_isInterruptEnabled(edma);
+    DebugP_assert(isEdmaInterruptEnabled == TRUE);
+    if (cfg->edmaBaseAddr == 0U || cfg->edmaRegionId > kMaxRegion) {
+        return SystemP_FAILED;
+    }
+    int32_t status = SystemP_SUCCESS;
+    if (usesRx(chCfg->trMode)) {
+        status += setUpDirection(handle, edma, cfg, dmaChCfg->edmaRxChId, true);
+    }
+    if (usesTx(chCfg->trMode)) {
+        status += setUpDirection(handle, edma, cfg, dmaChCfg->edmaTxChId, false);
+    }
+    cfg->isOpen = 1U;
+    return status;
+}
+
+int32_t MCSPI_edmaClose(MCSPI_Handle handle, const MCSPI_ChConfig *chCfg)
+{
+    if (handle == NULL || chCfg == NULL || chCfg->chNum >= MCSPI_MAX_NUM_CHANNELS) {
+        return SystemP_FAILED;
+    }
+    MCSPI_ChObject *chObj = &handle->object->chObj[chCfg->chNum];
+    MCSPI_DmaChConfig *cfg = &chObj->dmaChCfg;
+    EDMA_Handle edma = edmaOf(handle);
+    int32_t status = SystemP_SUCCESS;
+    if (cfg->isOpen == 1U && edma != NULL) {
+        if (usesRx(chObj->chCfg.trMode)) {
+            releaseDirection(edma, cfg, true, &status);
+        }
+        if (usesTx(chObj->chCfg.trMode)) {
+            releaseDirection(edma, cfg, false, &status);
+        }
+        cfg->isOpen = 0U;
+    }
+    return status;
+}
+
+int32_t MCSPI_edmaTransfer(MCSPI_Object *obj, MCSPI_ChObject *chObj, const MCSPI_Attrs *attrs,
+                           MCSPI_Transaction *transaction)
+{
+    const MCSPI_DmaChConfig *cfg = &chObj->dmaChCfg;
+    const uint32_t ch = chObj->chCfg.chNum;
+    const uint32_t w = 1U << chObj->bufWidthShift;
+    const uint32_t trMode = chObj->chCfg.trMode;
+    if (usesRx(trMode)) {
+        writeParamSet(cfg, cfg->edmaRxParam, cfg->edmaTccRx, attrs->baseAddr + MCSPI_RX(ch),
+                      (uint32_t)SOC_virtToPhy(chObj->curRxBufPtr), w, transaction->count, true);
+        (void)EDMAEnableTransferRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, cfg->edmaRxChId, EDMA_TRIG_MODE_EVENT);
+    }
+    if (usesTx(trMode)) {
+        writeParamSet(cfg, cfg->edmaTxParam, cfg->edmaTccTx, (uint32_t)SOC_virtToPhy((void *)chObj->curTxBufPtr),
+                      attrs->baseAddr + MCSPI_TX(ch), w, transaction->count, false);
+        (void)EDMAEnableTransferRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, cfg->edmaTxChId, EDMA_TRIG_MODE_EVENT);
+    }
+    // Start: DMA requests by direction, chip select, channel enable.
+    const uint32_t confAddr = obj->baseAddr + MCSPI_CHCONF(ch);
+    uint32_t dmaBits = MCSPI_CHCONF_DMAR | MCSPI_CHCONF_DMAW;
+    if (trMode == MCSPI_TR_MODE_RX_ONLY) {
+        dmaBits = MCSPI_CHCONF_DMAR;
+    } else if (trMode == MCSPI_TR_MODE_TX_ONLY) {
+        dmaBits = MCSPI_CHCONF_DMAW;
+    }
+    uint32_t conf = HW_RD_REG32_RAW(confAddr) | dmaBits;
+    if (attrs->chMode == 1U && chObj->csEnable == 1U) {
+        conf |= MCSPI_CHCONF_FORCE;
+        chObj->csEnable = 0U;
+    }
+    HW_WR_REG32_RAW(confAddr, conf);
+    const uint32_t ctrlAddr = obj->baseAddr + MCSPI_CHCTRL(ch);
+    HW_WR_REG32_RAW(ctrlAddr, HW_RD_REG32_RAW(ctrlAddr) | MCSPI_CHCTRL_EN);
+    return SystemP_SUCCESS;
+}
+
+int32_t MCSPI_edmaStop(MCSPI_Object *obj, const MCSPI_Attrs *attrs, MCSPI_ChObject *chObj, uint32_t chNum)
+{
+    const uint32_t confAddr = obj->baseAddr + MCSPI_CHCONF(chNum);
+    if (obj->openPrms.msMode == MCSPI_MS_MODE_CONTROLLER && attrs->chMode == 1U && chObj->csDisable == 1U) {
+        HW_WR_REG32_RAW(confAddr, HW_RD_REG32_RAW(confAddr) & ~MCSPI_CHCONF_FORCE);
+        chObj->csEnable = 1U;
+    }
+    const uint32_t ctrlAddr = obj->baseAddr + MCSPI_CHCTRL(chNum);
+    HW_WR_REG32_RAW(ctrlAddr, HW_RD_REG32_RAW(ctrlAddr) & ~MCSPI_CHCTRL_EN);
+    uint32_t dmaBits = MCSPI_CHCONF_DMAR | MCSPI_CHCONF_DMAW;
+    if (chObj->chCfg.trMode == MCSPI_TR_MODE_RX_ONLY) {
+        dmaBits = MCSPI_CHCONF_DMAR;
+    } else if (chObj->chCfg.trMode == MCSPI_TR_MODE_TX_ONLY) {
+        dmaBits = MCSPI_CHCONF_DMAW;
+    }
+    HW_WR_REG32_RAW(confAddr, HW_RD_REG32_RAW(confAddr) & ~dmaBits);
+    return SystemP_SUCCESS;
+}
+
+void MCSPI_edmaIsrRx(Edma_IntrHandle intrHandle, void *args)
+{
+    (void)intrHandle;
+    MCSPI_Handle handle = (MCSPI_Handle)args;
+    MCSPI_Object *obj = handle->object;
+    MCSPI_Transaction *transaction = obj->currTransaction;
+    if (transaction == NULL) {
+        return;
+    }
+    transaction->status = MCSPI_TRANSFER_COMPLETED;
+    if (obj->chObj[transaction->channel].chCfg.trMode != MCSPI_TR_MODE_TX_ONLY) {
+        finish(handle);
+    }
+}
+
+void MCSPI_edmaIsrTx(Edma_IntrHandle intrHandle, void *args)
+{
+    (void)intrHandle;
+    MCSPI_Handle handle = (MCSPI_Handle)args;
+    MCSPI_Object *obj = handle->object;
+    MCSPI_Transaction *transaction = obj->currTransaction;
+    if (transaction == NULL) {
+        return;
+    }
+    transaction->status = MCSPI_TRANSFER_COMPLETED;
+    if (obj->chObj[transaction->channel].chCfg.trMode == MCSPI_TR_MODE_TX_ONLY) {
+        finish(handle);
+    }
+}
+
+}  // extern "C"
