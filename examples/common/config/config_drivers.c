@@ -14,6 +14,7 @@
 #include "config_esm.inc"
 #include "config_gpio.inc"
 #include "config_epwm.inc"
+#include "config_lin.inc"
 
 /* ---------------------------------------------------------------- system */
 #define CONFIG_CALL_INIT(name) CONFIG_INIT_##name();
