@@ -65,6 +65,15 @@
 #ifndef CONFIG_LIN_SETUP
 #define CONFIG_LIN_SETUP /* the program's LIN set-up after LIN_initModule (uses `base`) */
 #endif
+#ifndef CONFIG_I2C
+#define CONFIG_I2C 0
+#endif
+#ifndef CONFIG_I2C_BIT_RATE
+#define CONFIG_I2C_BIT_RATE I2C_100KHZ
+#endif
+#ifndef CONFIG_I2C_TEMPERATURE_SENSOR
+#define CONFIG_I2C_TEMPERATURE_SENSOR 0 /* Board_getSocTemperatureSensorAddr */
+#endif
 
 /* UART open parameters (115200 8N1, interrupt 78 at priority 7). */
 #ifndef CONFIG_UART_TRANSFER_MODE
@@ -157,6 +166,9 @@
 #if CONFIG_LIN
 #include <drivers/lin/lin.h>
 #endif
+#if CONFIG_I2C
+#include <drivers/i2c/i2c.h>
+#endif
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>
 #include <kernel/dpl/HwiP.h>
@@ -205,6 +217,12 @@ void CONFIG_ESM_NOTIFY(void *arg);
 #endif
 #if CONFIG_GPIO
 void Drivers_gpioOpen(void);
+#endif
+#if CONFIG_I2C
+extern I2C_Handle gI2cHandle[1];
+#endif
+#if CONFIG_I2C_TEMPERATURE_SENSOR
+uint32_t Board_getSocTemperatureSensorAddr(void);
 #endif
 
 #ifdef __cplusplus

@@ -15,6 +15,7 @@
 #include "config_gpio.inc"
 #include "config_epwm.inc"
 #include "config_lin.inc"
+#include "config_i2c.inc"
 
 /* ---------------------------------------------------------------- system */
 #define CONFIG_CALL_INIT(name) CONFIG_INIT_##name();

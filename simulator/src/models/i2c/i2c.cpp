@@ -1,0 +1,592 @@
+// I2C module at 0x57F7F800 as bus controller, with the devices on its bus.
+//
+// A start (ICMDR start bit with the controller bit) sends the target address
+// from ICSAR; the addressed device acknowledges or not. As transmitter the
+// module sends ICCNT bytes from ICDXR, as receiver it takes ICCNT bytes into
+// ICDRR. When the count runs out it sends a stop if the stop bit is set, else
+// it sets "register access ready" and holds the bus for a repeated start or a
+// later stop. A no-acknowledge sets its status bit and holds the bus until
+// the stop bit is set. A stop sets "stop condition detected", frees the bus
+// and clears the stop and controller bits.
+//
+// Timing: the bit time is (ICPSC + 1) * (ICCLKL + 6 + ICCLKH + 6) periods of
+// the functional clock ("clk.i2c.hz"); a start and the address take 10 bit
+// times, a byte 9 (with its acknowledge bit), a stop 1.
+//
+// Simplifications: ICDXR is not double-buffered: "transmit ready" is set only
+// while the module waits for the next byte (it stretches the clock), so it
+// cannot be cleared by writing ICSTR; likewise the next byte is received only
+// after ICDRR was read (or "receive ready" cleared). 10-bit addresses are
+// sent as one address (ICSAR's low 10 bits). Target mode (another controller
+// addressing this module) is not modelled. Reading ICIVR returns the lowest
+// enabled pending code and clears nothing.
+#include "sim/models/i2c.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "sim/machine.h"
+#include "sim/models.h"
+#include "sim/report.h"
+
+namespace sim {
+
+namespace {
+
+// Register offsets.
+constexpr uint32_t kICOAR = 0x00;
+constexpr uint32_t kICIMR = 0x04;
+constexpr uint32_t kICSTR = 0x08;
+constexpr uint32_t kICCLKL = 0x0C;
+constexpr uint32_t kICCLKH = 0x10;
+constexpr uint32_t kICCNT = 0x14;
+constexpr uint32_t kICDRR = 0x18;
+constexpr uint32_t kICSAR = 0x1C;
+constexpr uint32_t kICDXR = 0x20;
+constexpr uint32_t kICMDR = 0x24;
+constexpr uint32_t kICIVR = 0x28;
+constexpr uint32_t kICEMDR = 0x2C;
+constexpr uint32_t kICPSC = 0x30;
+constexpr uint32_t kICPID1 = 0x34;
+constexpr uint32_t kICPID2 = 0x38;
+constexpr uint32_t kICDMAC = 0x3C;
+constexpr uint32_t kICPFUNC = 0x48;
+constexpr uint32_t kICPDIR = 0x4C;
+constexpr uint32_t kICPDIN = 0x50;
+constexpr uint32_t kICPDOUT = 0x54;
+
+// ICSTR and ICIMR bits.
+constexpr uint32_t kAL = 1u << 0;
+constexpr uint32_t kNACK = 1u << 1;
+constexpr uint32_t kARDY = 1u << 2;
+constexpr uint32_t kRRDY = 1u << 3;
+constexpr uint32_t kXRDY = 1u << 4;
+constexpr uint32_t kSCD = 1u << 5;
+constexpr uint32_t kAasEnable = 1u << 6;  // ICIMR
+constexpr uint32_t kAAS = 1u << 9;        // ICSTR
+constexpr uint32_t kBB = 1u << 12;
+constexpr uint32_t kStatusBits = kAL | kNACK | kARDY | kRRDY | kXRDY | kSCD | kAAS | kBB;
+constexpr uint32_t kEnableBits = 0x7Fu;
+
+// ICMDR bits.
+constexpr uint32_t kIRS = 1u << 5;
+constexpr uint32_t kXA = 1u << 8;
+constexpr uint32_t kTRX = 1u << 9;
+constexpr uint32_t kMST = 1u << 10;
+constexpr uint32_t kSTP = 1u << 11;
+constexpr uint32_t kSTT = 1u << 13;
+
+constexpr uint32_t kPeripheralId1 = 0x0105u;  // class 1, revision 5 (model's own value)
+constexpr uint32_t kPeripheralId2 = 0x0005u;
+
+// A device on the bus.
+class Peer {
+public:
+    virtual ~Peer() = default;
+    virtual void reset() = 0;
+    virtual bool write(uint8_t byte) = 0;  // true: acknowledged
+    virtual uint8_t read() = 0;
+    virtual void start() {}  // addressed after a start
+    bool present = true;
+};
+
+// A 256-byte memory with an address pointer: a write sets the pointer with
+// its first byte and stores the rest; reads continue from the pointer.
+class Memory : public Peer {
+public:
+    void reset() override
+    {
+        present = true;
+        pointer_ = 0;
+        for (uint32_t i = 0; i < sizeof(bytes_); i++) {
+            bytes_[i] = i2c::kMemoryPattern(i);
+        }
+    }
+    void start() override { first_ = true; }
+    bool write(uint8_t byte) override
+    {
+        if (first_) {
+            pointer_ = byte;
+            first_ = false;
+        } else {
+            bytes_[pointer_++] = byte;
+        }
+        return true;
+    }
+    uint8_t read() override { return bytes_[pointer_++]; }
+    uint8_t byte(uint32_t offset) const { return bytes_[offset & 0xFFu]; }
+
+private:
+    uint8_t bytes_[256] = {};
+    uint8_t pointer_ = 0;
+    bool first_ = false;
+};
+
+// Temperature sensor: a pointer register selects register 0 (temperature,
+// two bytes, most significant first, read-only) or 1 (configuration, one
+// byte); reads repeat the selected register's bytes.
+class Sensor : public Peer {
+public:
+    void reset() override
+    {
+        present = true;
+        pointer_ = 0;
+        config_ = 0;
+        temperature_ = 0x1900u;
+    }
+    void start() override
+    {
+        first_ = true;
+        index_ = 0;
+    }
+    bool write(uint8_t byte) override
+    {
+        if (first_) {
+            first_ = false;
+            pointer_ = byte;
+            return byte <= 1u;  // no such register: not acknowledged
+        }
+        if (pointer_ == 1u) {
+            config_ = byte;
+            return true;
+        }
+        return false;  // the temperature is read-only
+    }
+    uint8_t read() override
+    {
+        if (pointer_ == 1u) {
+            return config_;
+        }
+        const uint8_t b = (index_ & 1u) == 0 ? static_cast<uint8_t>(temperature_ >> 8) : static_cast<uint8_t>(temperature_);
+        index_++;
+        return b;
+    }
+    uint16_t temperature_ = 0x1900u;
+
+private:
+    uint8_t pointer_ = 0;
+    uint8_t config_ = 0;
+    uint32_t index_ = 0;
+    bool first_ = false;
+};
+
+class I2c : public Device {
+public:
+    I2c() : Device("I2C"), step_event_(&I2c::on_step, this) {}
+
+    void connect()
+    {
+        hz_ = &bus().signal("clk.i2c.hz");
+        gate_ = &bus().signal("clk.i2c.gate");
+    }
+
+    void reset() override
+    {
+        bus().scheduler().cancel(step_event_);
+        state_ = State{};
+        memory_.reset();
+        sensor_.reset();
+        lose_arbitration_ = false;
+        transcript_.clear();
+        apply_environment();
+        update_line();
+    }
+
+    uint32_t read(uint32_t offset, uint32_t size) override
+    {
+        if (size != 4) {
+            bad_width(offset, size);
+        }
+        switch (offset) {
+        case kICOAR: return state_.oar;
+        case kICIMR: return state_.imr;
+        case kICSTR: return status();
+        case kICCLKL: return state_.clkl;
+        case kICCLKH: return state_.clkh;
+        case kICCNT: return state_.cnt;
+        case kICDRR: {
+            const uint32_t byte = state_.drr;
+            clear_rrdy();
+            update_line();
+            return byte;
+        }
+        case kICSAR: return state_.sar;
+        case kICDXR: return state_.dxr;
+        case kICMDR: return state_.mdr;
+        case kICIVR: return vector();
+        case kICEMDR: return state_.emdr;
+        case kICPSC: return state_.psc;
+        case kICPID1: return kPeripheralId1;
+        case kICPID2: return kPeripheralId2;
+        case kICDMAC:
+        case kICPFUNC:
+        case kICPDIR:
+        case kICPDIN:
+        case kICPDOUT:
+            return 0;  // DMA and pin functions are not modelled
+        default:
+            unknown_register(offset, size, false);
+        }
+    }
+
+    void write(uint32_t offset, uint32_t size, uint32_t value) override
+    {
+        if (size != 4) {
+            bad_width(offset, size);
+        }
+        switch (offset) {
+        case kICOAR: state_.oar = value & 0x3FFu; break;
+        case kICIMR: state_.imr = value & kEnableBits; break;
+        case kICSTR:
+            // Write 1 to clear; bus busy and transmit ready follow the bus.
+            state_.str &= ~(value & (kAL | kNACK | kARDY | kSCD | kAAS));
+            if ((value & kRRDY) != 0) {
+                clear_rrdy();
+            }
+            break;
+        case kICCLKL: state_.clkl = value & 0xFFFFu; break;
+        case kICCLKH: state_.clkh = value & 0xFFFFu; break;
+        case kICCNT: state_.cnt = value & 0xFFFFu; break;
+        case kICDRR: break;  // read-only
+        case kICSAR: state_.sar = value & 0x3FFu; break;
+        case kICDXR:
+            state_.dxr = value & 0xFFu;
+            state_.dxr_full = true;
+            if (state_.phase == Phase::kWaitTx) {
+                send_byte();
+            }
+            break;
+        case kICMDR: write_mode(value); break;
+        case kICIVR: break;  // read-only
+        case kICEMDR: state_.emdr = value; break;
+        case kICPSC: state_.psc = value & 0xFFu; break;
+        case kICPID1:
+        case kICPID2:
+            break;  // read-only
+        case kICDMAC:
+        case kICPFUNC:
+        case kICPDIR:
+        case kICPDIN:
+        case kICPDOUT:
+            break;  // DMA and pin functions are not modelled
+        default:
+            unknown_register(offset, size, true);
+        }
+        update_line();
+    }
+
+    void set_present(uint32_t address, bool present)
+    {
+        Peer *p = peer(address);
+        if (p == nullptr) {
+            fail(Outcome::kModelError, "I2C: no device at address 0x%02X on the bus", address);
+        }
+        p->present = present;
+    }
+    void set_temperature_raw(uint16_t raw) { sensor_.temperature_ = raw; }
+    uint8_t memory_byte(uint32_t offset) const { return memory_.byte(offset); }
+    void lose_arbitration() { lose_arbitration_ = true; }
+    std::vector<std::string> &transcript() { return transcript_; }
+
+private:
+    // A program run may change the bus from the environment:
+    // KIT_SIM_I2C_ABSENT=<address> takes that device off the bus,
+    // KIT_SIM_I2C_TEMPERATURE=<raw> sets the sensor's temperature register.
+    void apply_environment()
+    {
+        if (const char *absent = std::getenv("KIT_SIM_I2C_ABSENT")) {
+            set_present(static_cast<uint32_t>(std::strtoul(absent, nullptr, 0)), false);
+        }
+        if (const char *raw = std::getenv("KIT_SIM_I2C_TEMPERATURE")) {
+            set_temperature_raw(static_cast<uint16_t>(std::strtoul(raw, nullptr, 0)));
+        }
+    }
+
+    // What the bus is doing.
+    enum class Phase : uint8_t {
+        kFree,     // no transfer, bus free
+        kAddress,  // start and address going out
+        kByte,     // a byte going out or coming in
+        kWaitTx,   // clock stretched: waits for ICDXR
+        kWaitRx,   // clock stretched: waits for ICDRR to be read
+        kHeld,     // count done or not acknowledged: waits for a start or a stop
+        kStop,     // stop going out
+    };
+    struct State {
+        uint32_t oar = 0, imr = 0, str = 0, clkl = 0, clkh = 0, cnt = 0, drr = 0, sar = 0, dxr = 0, mdr = 0,
+                 emdr = 0, psc = 0;
+        bool dxr_full = false;
+        bool busy = false;  // bus busy: from a start to the stop
+        Phase phase = Phase::kFree;
+        bool receiving = false;
+        bool start_after_stop = false;
+        Peer *target = nullptr;
+    };
+
+    Peer *peer(uint32_t address)
+    {
+        if (address == i2c::kMemoryAddress) {
+            return &memory_;
+        }
+        if (address == i2c::kSensorAddress) {
+            return &sensor_;
+        }
+        return nullptr;
+    }
+
+    uint32_t status() const
+    {
+        uint32_t s = state_.str;
+        s = state_.busy ? (s | kBB) : (s & ~kBB);
+        s = state_.phase == Phase::kWaitTx ? (s | kXRDY) : (s & ~kXRDY);
+        return s & kStatusBits;
+    }
+
+    uint32_t pending() const
+    {
+        const uint32_t s = status();
+        uint32_t p = s & state_.imr & 0x3Fu;
+        if ((s & kAAS) != 0 && (state_.imr & kAasEnable) != 0) {
+            p |= kAasEnable;
+        }
+        return p;
+    }
+
+    uint32_t vector() const
+    {
+        const uint32_t p = pending();
+        return p == 0 ? 0 : static_cast<uint32_t>(__builtin_ctz(p)) + 1u;
+    }
+
+    void update_line() { bus().set_irq(i2c::kLine, pending() != 0); }
+
+    Time bit_time() const
+    {
+        const uint64_t hz = gate_->value() != 0 ? 0 : hz_->value();
+        if (hz == 0) {
+            fail(Outcome::kModelError, "I2C: transfer with no functional clock (gated or not set up)");
+        }
+        const uint64_t periods = uint64_t{state_.psc + 1u} * (state_.clkl + 6u + state_.clkh + 6u);
+        return time_of_clock_tick(periods, hz);
+    }
+
+    void after(uint32_t bits) { bus().scheduler().schedule(step_event_, bus().now() + bit_time() * bits); }
+
+    void log(const char *fmt, uint32_t a = 0, char c = 0, char d = 0)
+    {
+        char text[16];
+        std::snprintf(text, sizeof(text), fmt, a, c, d);
+        transcript_.push_back(text);
+    }
+
+    void write_mode(uint32_t value)
+    {
+        state_.mdr = value;
+        if ((value & kIRS) == 0) {
+            // Held in reset: the transfer is dropped and the bus let go.
+            bus().scheduler().cancel(step_event_);
+            state_.str = 0;
+            state_.busy = false;
+            state_.dxr_full = false;
+            state_.phase = Phase::kFree;
+            state_.target = nullptr;
+            state_.start_after_stop = false;
+            return;
+        }
+        if ((value & (kSTT | kMST)) == (kSTT | kMST)) {
+            begin_start();
+        } else if ((value & kSTP) != 0 && state_.phase == Phase::kHeld) {
+            begin_stop();
+        }
+        // Otherwise a stop bit set ahead of the transfer stays set: the stop
+        // follows when the count runs out (the bit clears at the stop).
+    }
+
+    void begin_start()
+    {
+        switch (state_.phase) {
+        case Phase::kFree:
+        case Phase::kHeld:
+            break;
+        case Phase::kStop:
+            state_.start_after_stop = true;
+            return;
+        default:
+            return;  // a transfer is under way: the request waits for none (ignored)
+        }
+        if (lose_arbitration_) {
+            lose_arbitration_ = false;
+            log("AL");
+            state_.str |= kAL;
+            state_.mdr &= ~(kSTT | kMST | kSTP);
+            state_.phase = Phase::kFree;
+            state_.busy = false;
+            state_.target = nullptr;
+            return;
+        }
+        log(state_.phase == Phase::kHeld ? "Sr" : "S");
+        state_.busy = true;
+        state_.phase = Phase::kAddress;
+        after(10);
+    }
+
+    void begin_stop()
+    {
+        state_.phase = Phase::kStop;
+        after(1);
+    }
+
+    // The byte in ICDXR goes out.
+    void send_byte()
+    {
+        state_.phase = Phase::kByte;
+        after(9);
+    }
+
+    void clear_rrdy()
+    {
+        if ((state_.str & kRRDY) == 0) {
+            return;
+        }
+        state_.str &= ~kRRDY;
+        if (state_.phase == Phase::kWaitRx) {
+            state_.phase = Phase::kByte;
+            after(9);
+        }
+    }
+
+    // After a byte or the address: the next byte, or the end of the count.
+    void next()
+    {
+        if (state_.cnt == 0) {
+            if ((state_.mdr & kSTP) != 0) {
+                begin_stop();
+            } else {
+                state_.str |= kARDY;
+                state_.phase = Phase::kHeld;
+            }
+        } else if (state_.receiving) {
+            state_.phase = Phase::kByte;
+            after(9);
+        } else if (state_.dxr_full) {
+            send_byte();
+        } else {
+            state_.phase = Phase::kWaitTx;
+        }
+    }
+
+    void not_acknowledged()
+    {
+        state_.str |= kNACK;
+        state_.phase = Phase::kHeld;
+        if ((state_.mdr & kSTP) != 0) {
+            begin_stop();
+        }
+    }
+
+    static void on_step(void *self, Time) { static_cast<I2c *>(self)->step(); }
+
+    void step()
+    {
+        switch (state_.phase) {
+        case Phase::kAddress: {
+            state_.mdr &= ~kSTT;
+            const uint32_t address = state_.sar & ((state_.mdr & kXA) != 0 ? 0x3FFu : 0x7Fu);
+            state_.receiving = (state_.mdr & kTRX) == 0;
+            Peer *p = peer(address);
+            const bool ack = p != nullptr && p->present;
+            log("A%02X%c%c", address, state_.receiving ? 'R' : 'W', ack ? '+' : '-');
+            state_.target = ack ? p : nullptr;
+            if (!ack) {
+                not_acknowledged();
+                break;
+            }
+            p->start();
+            next();
+            break;
+        }
+        case Phase::kByte:
+            state_.cnt--;
+            if (state_.receiving) {
+                state_.drr = state_.target->read();
+                log("R%02X", state_.drr);
+                state_.str |= kRRDY;
+                if (state_.cnt != 0) {
+                    state_.phase = Phase::kWaitRx;
+                    break;
+                }
+                next();
+            } else {
+                state_.dxr_full = false;
+                const bool ack = state_.target->write(static_cast<uint8_t>(state_.dxr));
+                log("W%02X%c", state_.dxr, ack ? '+' : '-');
+                if (!ack) {
+                    not_acknowledged();
+                    break;
+                }
+                next();
+            }
+            break;
+        case Phase::kStop:
+            log("P");
+            state_.str |= kSCD;
+            state_.mdr &= ~(kSTP | kMST);
+            state_.busy = false;
+            state_.phase = Phase::kFree;
+            state_.target = nullptr;
+            if (state_.start_after_stop) {
+                state_.start_after_stop = false;
+                state_.mdr |= kMST;
+                begin_start();
+            }
+            break;
+        default:
+            break;
+        }
+        update_line();
+    }
+
+    State state_;
+    Memory memory_;
+    Sensor sensor_;
+    bool lose_arbitration_ = false;
+    std::vector<std::string> transcript_;
+    Signal *hz_ = nullptr;
+    Signal *gate_ = nullptr;
+    Event step_event_;
+};
+
+I2c *g_i2c = nullptr;
+
+void install(Machine &machine)
+{
+    static I2c i2c;
+    g_i2c = &i2c;
+    machine.bus().map_device(i2c::kBase, i2c::kSize, i2c);
+    i2c.connect();
+}
+
+I2c &model()
+{
+    if (g_i2c == nullptr) {
+        fail(Outcome::kModelError, "I2C: the model is not installed");
+    }
+    return *g_i2c;
+}
+
+}  // namespace
+
+namespace i2c {
+
+void set_present(uint32_t address, bool present) { model().set_present(address, present); }
+void set_temperature_raw(uint16_t raw) { model().set_temperature_raw(raw); }
+uint8_t memory_byte(uint32_t offset) { return model().memory_byte(offset); }
+void lose_arbitration_at_next_start() { model().lose_arbitration(); }
+const std::vector<std::string> &transcript() { return model().transcript(); }
+void clear_transcript() { model().transcript().clear(); }
+
+}  // namespace i2c
+
+SIM_MODEL_INSTALLER(i2c, install);
+
+}  // namespace sim

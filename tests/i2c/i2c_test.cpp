@@ -1,0 +1,331 @@
+// I2C driver on the simulated I2C module: a memory at 0x50 and a
+// temperature sensor at 0x4B on the bus.
+#include <string>
+#include <vector>
+
+#include <drivers/i2c/i2c.h>
+#include <drivers/soc/soc.h>
+#include <drivers/soc/soc_rcm.h>
+#include <kernel/dpl/ClockP.h>
+#include <kernel/dpl/HwiP.h>
+#include <kernel/dpl/SystemP.h>
+
+#include "hw_access.h"
+#include "sim/models/i2c.h"
+#include "sim/testing.h"
+
+namespace {
+
+constexpr uint32_t kBase = 0x57F7F800u;
+constexpr uint32_t kInterrupt = 0u;  // configuration index: interrupt-driven
+constexpr uint32_t kPolled = 1u;     // configuration index: polled
+constexpr uint32_t kSensor = 0x4Bu;
+constexpr uint32_t kMemory = 0x50u;
+constexpr uint32_t kAbsent = 0x33u;
+
+inline uint32_t reg(uint32_t off) { return HW_RD_REG32_RAW(kBase + off); }
+
+sim::Bus &bus() { return sim::Machine::instance().bus(); }
+
+void start()
+{
+    HwiP_init();
+    ClockP_init();
+    HwiP_enable();
+    SOC_moduleClockEnable(SOC_RcmPeripheralId_APPSS_I2C, 0u);
+    SOC_moduleSetClockFrequency(SOC_RcmPeripheralId_APPSS_I2C, SOC_RcmPeripheralClockSource_OSC_CLK, 40000000u);
+    ASSERT_EQ(I2C_init(), SystemP_SUCCESS);
+}
+
+I2C_Handle open(uint32_t index, uint8_t mode = I2C_MODE_BLOCKING, I2C_CallbackFxn cb = nullptr, uint8_t rate = 0)
+{
+    I2C_Params p;
+    I2C_Params_init(&p);
+    p.transferMode = mode;
+    p.transferCallbackFxn = cb;
+    p.bitRate = rate;
+    return I2C_open(index, &p);
+}
+
+I2C_Transaction txn(uint32_t address, const void *w, size_t wn, void *r, size_t rn)
+{
+    I2C_Transaction t;
+    I2C_Transaction_init(&t);
+    t.targetAddress = address;
+    t.writeBuf = w;
+    t.writeCount = wn;
+    t.readBuf = r;
+    t.readCount = rn;
+    return t;
+}
+
+std::vector<std::string> transcript() { return sim::i2c::transcript(); }
+
+// Completions seen by the callback, in order.
+std::vector<std::pair<I2C_Transaction *, int32_t>> gDone;
+void record(I2C_Handle, I2C_Transaction *t, int32_t result) { gDone.push_back({t, result}); }
+
+}  // namespace
+
+I2C_Object gI2cObjects[2];
+const I2C_HwAttrs gI2cHwAttrs[2] = {
+    {kBase, 35u, 0u, 40000000u, true, 0x1Cu},
+    {kBase, 35u, 0u, 40000000u, false, 0x1Cu},
+};
+I2C_Config gI2cConfig[2] = {{&gI2cObjects[0], &gI2cHwAttrs[0]}, {&gI2cObjects[1], &gI2cHwAttrs[1]}};
+uint32_t gI2cConfigNum = 2u;
+
+SIM_TEST(I2c, BitRateCodesSetPrescalerAndCounts)
+{
+    start();
+    struct Case {
+        uint8_t code;
+        uint32_t psc, count;
+    };
+    // Code 3 cannot reach 3.4 MHz: its counts stop at 0. Unknown codes run at 100 kHz.
+    const Case cases[] = {{0, 9, 14}, {1, 2, 9}, {2, 2, 0}, {3, 2, 0}, {7, 9, 14}};
+    for (const Case &c : cases) {
+        I2C_Handle h = open(kInterrupt, I2C_MODE_BLOCKING, nullptr, c.code);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(reg(0x30), c.psc) << "code " << int(c.code);
+        EXPECT_EQ(reg(0x0C), c.count) << "code " << int(c.code);
+        EXPECT_EQ(reg(0x10), c.count) << "code " << int(c.code);
+        EXPECT_EQ(reg(0x00), 0x1Cu);
+        EXPECT_EQ(reg(0x24) & 0x4420u, 0x4420u);
+        I2C_close(h);
+    }
+}
+
+SIM_TEST(I2c, OpenRefusesBadIndexSecondOpenAndCallbackWithoutInterrupts)
+{
+    start();
+    EXPECT_EQ(I2C_open(2u, nullptr), nullptr);
+    I2C_Handle h = I2C_open(kInterrupt, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(I2C_open(kInterrupt, nullptr), nullptr);
+    EXPECT_TRUE(gI2cObjects[0].isOpen);
+    I2C_close(h);
+    EXPECT_FALSE(gI2cObjects[0].isOpen);
+    EXPECT_EQ(open(kPolled, I2C_MODE_CALLBACK, record), nullptr);
+}
+
+SIM_TEST(I2c, WriteThenReadUsesRepeatedStart)
+{
+    start();
+    sim::i2c::set_temperature_raw(0x1900u);
+    I2C_Handle h = open(kInterrupt);
+    ASSERT_NE(h, nullptr);
+    const uint8_t pointer = 0x00u;
+    uint8_t in[2] = {0xAAu, 0xAAu};
+    I2C_Transaction t = txn(kSensor, &pointer, 1, in, 2);
+    const sim::Time t0 = bus().now();
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_SUCCESS);
+    const sim::Time took = bus().now() - t0;
+    EXPECT_EQ(transcript(), (std::vector<std::string>{"S", "A4BW+", "W00+", "Sr", "A4BR+", "R19", "R00", "P"}));
+    EXPECT_EQ(in[0], 0x19u);
+    EXPECT_EQ(in[1], 0x00u);
+    EXPECT_EQ(t.writeCount, 1u);
+    EXPECT_EQ(t.readCount, 2u);
+    // 100 kHz: 10 + 9 + 10 + 9 + 9 + 1 bit times of 10 us, plus the core's share.
+    EXPECT_GE(took, sim::microseconds(480));
+    EXPECT_LT(took, sim::microseconds(600));
+    I2C_close(h);
+}
+
+SIM_TEST(I2c, WriteOnlyEndsWithStopAfterLastByte)
+{
+    start();
+    I2C_Handle h = open(kInterrupt);
+    ASSERT_NE(h, nullptr);
+    const uint8_t out[3] = {0x05u, 0xAAu, 0xBBu};
+    I2C_Transaction t = txn(kMemory, out, 3, nullptr, 0);
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_SUCCESS);
+    EXPECT_EQ(t.writeCount, 3u);
+    EXPECT_EQ(transcript(), (std::vector<std::string>{"S", "A50W+", "W05+", "WAA+", "WBB+", "P"}));
+    EXPECT_EQ(sim::i2c::memory_byte(5), 0xAAu);
+    EXPECT_EQ(sim::i2c::memory_byte(6), 0xBBu);
+    EXPECT_EQ(reg(0x04), 0x03u);  // only the error interrupts stay enabled
+    I2C_close(h);
+}
+
+SIM_TEST(I2c, FourHundredKilohertzIsFourTimesFaster)
+{
+    start();
+    I2C_Handle h = open(kInterrupt, I2C_MODE_BLOCKING, nullptr, I2C_400KHZ);
+    ASSERT_NE(h, nullptr);
+    uint8_t in[2];
+    I2C_Transaction t = txn(kSensor, nullptr, 0, in, 2);
+    const sim::Time t0 = bus().now();
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_SUCCESS);
+    const sim::Time took = bus().now() - t0;
+    // Prescaler 2 makes the internal clock 40/3 MHz: 30 periods are a bit
+    // time of 2.25 us, and 10 + 9 + 9 + 1 bit times 65 us.
+    EXPECT_GE(took, sim::microseconds(65));
+    EXPECT_LT(took, sim::microseconds(100));
+    I2C_close(h);
+}
+
+SIM_TEST(I2c, NoAcknowledgeGivesMinusFourThenNextTransferSucceeds)
+{
+    start();
+    sim::i2c::set_present(kMemory, false);
+    I2C_Handle h = open(kInterrupt);
+    ASSERT_NE(h, nullptr);
+    uint8_t b = 0;
+    I2C_Transaction t = txn(kMemory, nullptr, 0, &b, 1);
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_ERR_NO_ACK);
+    EXPECT_EQ(t.readCount, 0u);  // nothing was read
+    // Straight on: the next start waits for the stop that ends the failed one.
+    sim::i2c::set_present(kMemory, true);
+    t = txn(kMemory, nullptr, 0, &b, 1);
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_SUCCESS);
+    EXPECT_EQ(b, sim::i2c::kMemoryPattern(0));
+    EXPECT_EQ(transcript(), (std::vector<std::string>{"S", "A50R-", "P", "S", "A50R+", "R07", "P"}));
+    I2C_close(h);
+}
+
+SIM_TEST(I2c, NoAcknowledgeOnDataByteAndLostArbitration)
+{
+    start();
+    I2C_Handle h = open(kInterrupt);
+    ASSERT_NE(h, nullptr);
+    // The sensor refuses a pointer to a register it does not have.
+    const uint8_t bad[2] = {0x07u, 0x01u};
+    I2C_Transaction t = txn(kSensor, bad, 2, nullptr, 0);
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_ERR_NO_ACK);
+    EXPECT_EQ(t.writeCount, 1u);
+    sim::i2c::lose_arbitration_at_next_start();
+    uint8_t in[2];
+    t = txn(kSensor, nullptr, 0, in, 2);
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_ERR_ARBITRATION_LOST);
+    t = txn(kSensor, nullptr, 0, in, 2);
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_SUCCESS);
+    I2C_close(h);
+}
+
+SIM_TEST(I2c, CallbackModeQueuesBackToBackTransactions)
+{
+    start();
+    gDone.clear();
+    I2C_Handle h = open(kInterrupt, I2C_MODE_CALLBACK, record);
+    ASSERT_NE(h, nullptr);
+    uint8_t a[3] = {};
+    uint8_t b[2] = {};
+    const uint8_t pointer = 0x10u;
+    I2C_Transaction first = txn(kMemory, &pointer, 1, a, 3);
+    I2C_Transaction second = txn(kSensor, nullptr, 0, b, 2);
+    EXPECT_EQ(I2C_transfer(h, &first), I2C_STS_SUCCESS);
+    EXPECT_EQ(I2C_transfer(h, &second), I2C_STS_SUCCESS);
+    EXPECT_TRUE(gDone.empty());
+    EXPECT_EQ(first.nextPtr, &second);
+    I2C_close(h);  // refused: transactions are queued
+    EXPECT_TRUE(gI2cObjects[0].isOpen);
+    ClockP_usleep(2000u);  // the interrupt completes both meanwhile
+    ASSERT_EQ(gDone.size(), 2u);
+    EXPECT_EQ(gDone[0].first, &first);
+    EXPECT_EQ(gDone[0].second, I2C_STS_SUCCESS);
+    EXPECT_EQ(gDone[1].first, &second);
+    EXPECT_EQ(gDone[1].second, I2C_STS_SUCCESS);
+    for (uint32_t i = 0; i < 3; i++) {
+        EXPECT_EQ(a[i], sim::i2c::kMemoryPattern(0x10u + i));
+    }
+    EXPECT_EQ(b[0], 0x19u);
+    EXPECT_EQ(gI2cObjects[0].headPtr, nullptr);
+    I2C_close(h);
+    EXPECT_FALSE(gI2cObjects[0].isOpen);
+}
+
+SIM_TEST(I2c, EmptyOrBadTransactionsAreRefusedWithoutRegisterAccess)
+{
+    start();
+    I2C_Handle h = open(kInterrupt);
+    ASSERT_NE(h, nullptr);
+    I2C_Transaction t = txn(kSensor, nullptr, 0, nullptr, 0);
+    std::vector<sim::Access> log;
+    bus().set_access_log(&log);
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_ERR);
+    EXPECT_EQ(I2C_transfer(nullptr, &t), I2C_STS_ERR);
+    EXPECT_EQ(I2C_transfer(h, nullptr), I2C_STS_ERR);
+    bus().set_access_log(nullptr);
+    for (const sim::Access &a : log) {
+        EXPECT_FALSE(a.addr >= kBase && a.addr < kBase + 0x100u) << std::hex << a.addr;
+    }
+    EXPECT_EQ(I2C_probe(nullptr, kSensor), I2C_STS_ERR);
+    I2C_close(h);
+}
+
+SIM_TEST(I2c, ProbeFindsPresentTargetsAndKeepsTheInterruptMask)
+{
+    start();
+    I2C_Handle h = open(kInterrupt);
+    ASSERT_NE(h, nullptr);
+    HW_WR_REG32_RAW(kBase + 0x04u, 0x20u);
+    const sim::Time t0 = bus().now();
+    EXPECT_EQ(I2C_probe(h, kAbsent), I2C_STS_ERR);
+    EXPECT_GE(bus().now() - t0, sim::milliseconds(30));
+    EXPECT_LT(bus().now() - t0, sim::milliseconds(32));
+    EXPECT_EQ(reg(0x04), 0x20u);
+    EXPECT_EQ(I2C_probe(h, kSensor), I2C_STS_SUCCESS);
+    EXPECT_EQ(reg(0x04), 0x20u);
+    EXPECT_EQ(transcript(), (std::vector<std::string>{"S", "A33W-", "P", "S", "A4BW+", "W00+", "P"}));
+    HW_WR_REG32_RAW(kBase + 0x04u, 0u);
+    I2C_close(h);
+}
+
+SIM_TEST(I2c, PolledModeWritesReadsAndReportsErrors)
+{
+    start();
+    I2C_Handle h = open(kPolled);
+    ASSERT_NE(h, nullptr);
+    const uint8_t out[3] = {0x20u, 0xC1u, 0xC2u};
+    I2C_Transaction t = txn(kMemory, out, 3, nullptr, 0);
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_SUCCESS);
+    EXPECT_EQ(sim::i2c::memory_byte(0x20u), 0xC1u);
+    EXPECT_EQ(sim::i2c::memory_byte(0x21u), 0xC2u);
+    sim::i2c::clear_transcript();
+    const uint8_t pointer = 0x20u;
+    uint8_t in[2] = {};
+    t = txn(kMemory, &pointer, 1, in, 2);
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_SUCCESS);
+    EXPECT_EQ(in[0], 0xC1u);
+    EXPECT_EQ(in[1], 0xC2u);
+    EXPECT_EQ(transcript(), (std::vector<std::string>{"S", "A50W+", "W20+", "Sr", "A50R+", "RC1", "RC2", "P"}));
+    t = txn(kAbsent, nullptr, 0, in, 1);
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_ERR_NO_ACK);
+    t = txn(kAbsent, out, 2, nullptr, 0);
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_ERR_NO_ACK);
+    t = txn(kSensor, nullptr, 0, in, 2);
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_SUCCESS);
+    I2C_close(h);
+}
+
+SIM_TEST(I2c, TimedOutTransferFinishesBeforeTheNextStarts)
+{
+    start();
+    I2C_Handle h = open(kInterrupt);
+    ASSERT_NE(h, nullptr);
+    uint8_t in[40] = {};
+    I2C_Transaction t = txn(kMemory, nullptr, 0, in, sizeof(in));
+    t.timeout = 1u;  // one tick; the read takes about 3.8 ms
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_ERR_TIMEOUT);
+    uint8_t b = 0;
+    I2C_Transaction next = txn(kSensor, nullptr, 0, &b, 1);
+    EXPECT_EQ(I2C_transfer(h, &next), I2C_STS_ERR);  // the first is still on the bus
+    ClockP_usleep(5000u);
+    EXPECT_EQ(in[39], sim::i2c::kMemoryPattern(39));
+    EXPECT_EQ(I2C_transfer(h, &next), I2C_STS_SUCCESS);
+    EXPECT_EQ(b, 0x19u);
+    I2C_close(h);
+}
+
+SIM_TEST(I2c, TargetModeTransactionsAreRefused)
+{
+    start();
+    I2C_Handle h = open(kInterrupt);
+    ASSERT_NE(h, nullptr);
+    uint8_t b;
+    I2C_Transaction t = txn(0, nullptr, 0, &b, 1);
+    t.controllerMode = false;
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_ERR);
+    I2C_close(h);
+}
