@@ -59,6 +59,12 @@
 #ifndef CONFIG_EPWM
 #define CONFIG_EPWM 0 /* X(EPWM) in CONFIG_SYSTEM_INITS: the PWM time-base clock on */
 #endif
+#ifndef CONFIG_LIN
+#define CONFIG_LIN 0 /* X(LIN) in CONFIG_SYSTEM_INITS: LIN_initModule, then CONFIG_LIN_SETUP */
+#endif
+#ifndef CONFIG_LIN_SETUP
+#define CONFIG_LIN_SETUP /* the program's LIN set-up after LIN_initModule (uses `base`) */
+#endif
 #ifndef CONFIG_I2C
 #define CONFIG_I2C 0
 #endif
@@ -177,6 +183,9 @@
 #endif
 #if CONFIG_EPWM
 #include <drivers/epwm/epwm.h>
+#endif
+#if CONFIG_LIN
+#include <drivers/lin/lin.h>
 #endif
 #if CONFIG_I2C
 #include <drivers/i2c/i2c.h>

@@ -14,6 +14,7 @@
 #include "config_esm.inc"
 #include "config_gpio.inc"
 #include "config_epwm.inc"
+#include "config_lin.inc"
 #include "config_i2c.inc"
 #include "config_mcspi.inc"
 

@@ -1,0 +1,11 @@
+/* singlewiresciselftest: RTOS program on the DuzureD device. */
+#define CONFIG_PROGRAM_NAME "singlewiresciselftest"
+#define CONFIG_ENTRY singlewiresciselftest_main
+#define CONFIG_RTOS 1
+#define CONFIG_LIN 1
+#define CONFIG_SYSTEM_INITS(X) X(LIN) X(UART) X(EDMA)
+#define CONFIG_SOC_MODULES SOC_RcmPeripheralId_APPSS_LIN, SOC_RcmPeripheralId_APPSS_UART1, SOC_RcmPeripheralId_APPSS_EDMA,
+#define CONFIG_SOC_CLOCK_RATES                                                   \
+    {SOC_RcmPeripheralId_APPSS_LIN, SOC_RcmPeripheralClockSource_OSC_CLK, 40000000U}, \
+    {SOC_RcmPeripheralId_APPSS_UART1, SOC_RcmPeripheralClockSource_OSC_CLK, 40000000U},
+#define CONFIG_LIN_SETUP LIN_enableIntLoopback(base);

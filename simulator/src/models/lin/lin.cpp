@@ -1,0 +1,605 @@
+// LIN module at 0x53000000: a LIN node (commander frames with header and
+// response, classic or enhanced checksum, parity-protected identifiers) or an
+// SCI (asynchronous characters).
+//
+// The module works while control 0 bit 0 is 1 (out of reset) and control 1
+// bit 7 is 1 (released from software reset); entering software reset clears
+// the flags and drops what is on the wire; the release sets transmitter empty
+// and, in SCI mode, transmitter ready. The bit time is 16 x (P + 1 + M/16)
+// module clocks ("clk.lin.hz") for the prescaler P and the fractional
+// divider M of the baud-rate register.
+//
+// SCI mode (control 1 bit 6 = 0): a write of the transmit register sends one
+// character of start bit, 1 to 8 data bits (format bits 2:0 + 1), the parity
+// bit when enabled (control 1 bit 2) and 1 or 2 stop bits (control 1 bit 4);
+// transmitter ready and empty clear at the write and set at the character's
+// end. In internal loopback (control 1 bit 16) with the receiver enabled, the
+// receiver is busy (flag bit 2) during the character, and at its end the
+// character lands in the receive and emulation registers and sets receive
+// ready (overrun when receive ready is still set). A read of the receive
+// register clears receive ready; a read of the emulation register does not.
+//
+// LIN mode, commander (control 1 bit 5): a write of the identifier byte
+// (bits 7:0 of 0x70) sends a header (break of 13 + compare bits 2:0 bits,
+// delimiter of compare bits 9:8 + 1 bits, sync byte 0x55, the identifier
+// byte) and then the response: the frame-length bytes of the transmit data
+// registers (format bits 18:16 + 1, or from identifier bits 5:4 when control
+// 1 bit 0 is 1) and the checksum (enhanced, control 1 bit 11: over the
+// identifier byte and the data; classic: over the data). Transmitter empty
+// clears at the write; transmitter ready and empty set at the frame's end.
+// In internal loopback with the receiver enabled the module receives its own
+// frame: at the header's end the received identifier (0x70 bits 23:16), the
+// identifier flag (bit 13) and, when the identifier passes the receive mask,
+// the match flag (bit 14), or the parity error flag when parity is enabled
+// (control 1 bit 2) and the identifier's parity bits are wrong; at the frame's
+// end the receive data bytes and receive ready, or the checksum error flag
+// when the received checksum differs (never in loopback). Each new header
+// clears the identifier and match flags.
+//
+// Interrupts: a source raises its line while its flag and its enable (set
+// 0x0C, clear 0x10) are set; the level register (set 0x14, clear 0x18) routes
+// it to line 1 (device line 11), else line 0 (device line 10). A vector
+// register reads the lowest-numbered pending vector of its line; the read
+// clears the flag of the wake-up, identifier and error vectors, not of the
+// receive and transmit vectors. Flag positions: wake-up 1, transmit 8,
+// receive 9, identifier 13, parity 24, overrun 25, framing 26, no response
+// 27, inconsistent sync 28, checksum 29, physical bus 30, bit error 31.
+//
+// Simplifications: outside internal loopback what is sent goes nowhere
+// (there is no bus peer) and nothing is received; responder mode receives
+// nothing; a header requested while a frame is on the wire is ignored; SCI
+// multi-buffer frames, the DMA requests (enable bits 16 and 17), sleep and
+// wake-up, automatic baud adaption, the maximum baud rate, the pin controls
+// and the external loopback controls are stored only.
+#include "sim/models/lin.h"
+
+#include "sim/machine.h"
+#include "sim/models.h"
+#include "sim/report.h"
+
+namespace sim {
+
+namespace {
+
+// Register offsets.
+constexpr uint32_t kGcr0 = 0x00;
+constexpr uint32_t kGcr1 = 0x04;
+constexpr uint32_t kGcr2 = 0x08;
+constexpr uint32_t kSetInt = 0x0C;
+constexpr uint32_t kClearInt = 0x10;
+constexpr uint32_t kSetIntLevel = 0x14;
+constexpr uint32_t kClearIntLevel = 0x18;
+constexpr uint32_t kFlags = 0x1C;
+constexpr uint32_t kVector0 = 0x20;
+constexpr uint32_t kVector1 = 0x24;
+constexpr uint32_t kFormat = 0x28;
+constexpr uint32_t kBaudRate = 0x2C;
+constexpr uint32_t kEmuData = 0x30;
+constexpr uint32_t kRxData = 0x34;
+constexpr uint32_t kTxData = 0x38;
+constexpr uint32_t kPinControl = 0x3C;
+constexpr uint32_t kCompare = 0x60;
+constexpr uint32_t kRxBytes = 0x64;  // to 0x6B
+constexpr uint32_t kMask = 0x6C;
+constexpr uint32_t kIdentifier = 0x70;
+constexpr uint32_t kTxBytes = 0x74;  // to 0x7B
+constexpr uint32_t kMaxBaud = 0x7C;
+constexpr uint32_t kTestControl = 0x90;
+
+// Control bits.
+constexpr uint32_t kGcr0Run = 1u << 0;
+constexpr uint32_t kGcr1IdLength = 1u << 0;
+constexpr uint32_t kGcr1Parity = 1u << 2;
+constexpr uint32_t kGcr1TwoStops = 1u << 4;
+constexpr uint32_t kGcr1Commander = 1u << 5;
+constexpr uint32_t kGcr1LinMode = 1u << 6;
+constexpr uint32_t kGcr1Released = 1u << 7;
+constexpr uint32_t kGcr1Enhanced = 1u << 11;
+constexpr uint32_t kGcr1Loopback = 1u << 16;
+constexpr uint32_t kGcr1RxEnable = 1u << 24;
+constexpr uint32_t kGcr1TxEnable = 1u << 25;
+
+// Flags (and interrupt source bits).
+constexpr uint32_t kFlagWakeup = 1u << 1;
+constexpr uint32_t kFlagRxBusy = 1u << 2;
+constexpr uint32_t kFlagTxReady = 1u << 8;
+constexpr uint32_t kFlagRxReady = 1u << 9;
+constexpr uint32_t kFlagTxEmpty = 1u << 11;
+constexpr uint32_t kFlagId = 1u << 13;
+constexpr uint32_t kFlagIdMatch = 1u << 14;
+constexpr uint32_t kFlagParity = 1u << 24;
+constexpr uint32_t kFlagOverrun = 1u << 25;
+constexpr uint32_t kFlagFraming = 1u << 26;
+constexpr uint32_t kFlagNoResponse = 1u << 27;
+constexpr uint32_t kFlagSync = 1u << 28;
+constexpr uint32_t kFlagChecksum = 1u << 29;
+constexpr uint32_t kFlagBusError = 1u << 30;
+constexpr uint32_t kFlagBitError = 1u << 31;
+constexpr uint32_t kFlagsStatus = kFlagRxBusy | kFlagTxEmpty;  // not cleared by writing 1
+
+// Vectors in priority order (lowest number first), with their flag and
+// whether a read of the vector clears it.
+struct Vector {
+    uint32_t number;
+    uint32_t flag;
+    bool read_clears;
+};
+constexpr Vector kVectors[] = {
+    {1, kFlagWakeup, true},     {2, kFlagSync, true},     {3, kFlagParity, true},   {4, kFlagId, true},
+    {5, kFlagBusError, true},   {6, kFlagFraming, true},  {8, kFlagChecksum, true}, {9, kFlagOverrun, true},
+    {10, kFlagBitError, true},  {11, kFlagRxReady, false}, {12, kFlagTxReady, false}, {13, kFlagNoResponse, true},
+};
+
+constexpr uint32_t kIdBits = 10;  // start, 8 data, stop: one byte on the LIN bus
+constexpr uint32_t kBreakBits = 13;
+
+uint8_t protect(uint8_t id)
+{
+    const auto b = [id](uint32_t k) { return (id >> k) & 1u; };
+    const uint32_t p0 = b(0) ^ b(1) ^ b(2) ^ b(4);
+    const uint32_t p1 = (b(1) ^ b(3) ^ b(4) ^ b(5)) ^ 1u;
+    return static_cast<uint8_t>((id & 0x3Fu) | (p0 << 6) | (p1 << 7));
+}
+
+class Lin : public Device {
+public:
+    Lin() : Device("LIN"), event_(&Lin::on_event, this) {}
+
+    void connect()
+    {
+        hz_ = &bus().signal("clk.lin.hz");
+        gate_ = &bus().signal("clk.lin.gate");
+    }
+
+    void reset() override
+    {
+        bus().scheduler().cancel(event_);
+        state_ = State{};
+        frames_.clear();
+        characters_.clear();
+    }
+
+    uint32_t read(uint32_t offset, uint32_t size) override
+    {
+        if (in_bytes(offset, kRxBytes) || in_bytes(offset, kTxBytes)) {
+            return read_bytes(offset, size);
+        }
+        if (size != 4) {
+            bad_width(offset, size);
+        }
+        switch (offset) {
+        case kGcr0:
+            return state_.gcr0;
+        case kGcr1:
+            return state_.gcr1;
+        case kGcr2:
+            return state_.gcr2;
+        case kSetInt:
+        case kClearInt:
+            return state_.enable;
+        case kSetIntLevel:
+        case kClearIntLevel:
+            return state_.level;
+        case kFlags:
+            return state_.flags;
+        case kVector0:
+            return take_vector(false);
+        case kVector1:
+            return take_vector(true);
+        case kFormat:
+            return state_.format;
+        case kBaudRate:
+            return state_.baud;
+        case kEmuData:
+            return state_.sci_rx;
+        case kRxData:
+            state_.flags &= ~kFlagRxReady;
+            update();
+            return state_.sci_rx;
+        case kTxData:
+            return state_.sci_tx;
+        case kPinControl:
+            return state_.pins;
+        case kCompare:
+            return state_.compare;
+        case kMask:
+            return state_.mask;
+        case kIdentifier:
+            return state_.id_byte | (static_cast<uint32_t>(state_.rx_id) << 16);
+        case kMaxBaud:
+            return state_.max_baud;
+        case kTestControl:
+            return state_.test;
+        default:
+            unknown_register(offset, size, false);
+        }
+    }
+
+    void write(uint32_t offset, uint32_t size, uint32_t value) override
+    {
+        if (in_bytes(offset, kTxBytes)) {
+            write_bytes(offset, size, value);
+            return;
+        }
+        if (in_bytes(offset, kRxBytes)) {
+            return;  // read-only
+        }
+        if (size != 4) {
+            bad_width(offset, size);
+        }
+        switch (offset) {
+        case kGcr0:
+            state_.gcr0 = value & kGcr0Run;
+            if (!running()) {
+                stop_all();
+            }
+            break;
+        case kGcr1: {
+            const bool was_released = (state_.gcr1 & kGcr1Released) != 0;
+            state_.gcr1 = value & 0x03033EF7u;
+            const bool released = (state_.gcr1 & kGcr1Released) != 0;
+            if (!released) {
+                stop_all();
+            } else if (!was_released) {
+                state_.flags = kFlagTxEmpty | (lin_mode() ? 0u : kFlagTxReady);
+            }
+            break;
+        }
+        case kGcr2:
+            state_.gcr2 = value & 0x00010101u;
+            break;
+        case kSetInt:
+            state_.enable |= value;
+            break;
+        case kClearInt:
+            state_.enable &= ~value;
+            break;
+        case kSetIntLevel:
+            state_.level |= value;
+            break;
+        case kClearIntLevel:
+            state_.level &= ~value;
+            break;
+        case kFlags:
+            state_.flags &= ~(value & ~kFlagsStatus);
+            break;
+        case kVector0:
+        case kVector1:
+        case kEmuData:
+        case kRxData:
+            break;  // read-only
+        case kFormat:
+            state_.format = value & 0x00070007u;
+            break;
+        case kBaudRate:
+            state_.baud = value & 0x0FFFFFFFu;
+            break;
+        case kTxData:
+            state_.sci_tx = value & 0xFFu;
+            send_character();
+            break;
+        case kPinControl:
+            state_.pins = value & 0x6u;
+            break;
+        case kCompare:
+            state_.compare = value & 0x307u;
+            break;
+        case kMask:
+            state_.mask = value & 0x00FF00FFu;
+            break;
+        case kIdentifier:
+            state_.id_byte = value & 0xFFu;
+            send_header();
+            break;
+        case kMaxBaud:
+            state_.max_baud = value & 0x1FFFu;
+            break;
+        case kTestControl:
+            state_.test = value;
+            break;
+        default:
+            unknown_register(offset, size, true);
+        }
+        update();
+    }
+
+    const std::vector<lin::Frame> &frames() const { return frames_; }
+    const std::vector<lin::Character> &characters() const { return characters_; }
+
+private:
+    enum class Phase : uint8_t { kIdle, kCharacter, kHeader, kResponse };
+
+    struct State {
+        uint32_t gcr0 = 0;
+        uint32_t gcr1 = 0;
+        uint32_t gcr2 = 0;
+        uint32_t enable = 0;
+        uint32_t level = 0;
+        uint32_t flags = 0;
+        uint32_t format = 0;
+        uint32_t baud = 0;
+        uint32_t sci_rx = 0;
+        uint32_t sci_tx = 0;
+        uint32_t pins = 0;
+        uint32_t compare = 0;
+        uint32_t mask = 0;
+        uint32_t id_byte = 0;
+        uint8_t rx_id = 0;
+        uint32_t max_baud = 0;
+        uint32_t test = 0;
+        uint8_t rx_bytes[8] = {};  // by address offset: data byte n at n ^ 3
+        uint8_t tx_bytes[8] = {};
+        Phase phase = Phase::kIdle;
+        lin::Frame frame = {};  // the frame on the wire
+    };
+
+    static bool in_bytes(uint32_t offset, uint32_t first) { return offset >= first && offset < first + 8; }
+
+    uint32_t read_bytes(uint32_t offset, uint32_t size) const
+    {
+        const bool rx = in_bytes(offset, kRxBytes);
+        const uint32_t at = offset - (rx ? kRxBytes : kTxBytes);
+        if ((at & (size - 1)) != 0) {
+            bad_width(offset, size);
+        }
+        const uint8_t *bytes = rx ? state_.rx_bytes : state_.tx_bytes;
+        uint32_t v = 0;
+        for (uint32_t i = 0; i < size; i++) {
+            v |= static_cast<uint32_t>(bytes[at + i]) << (8 * i);
+        }
+        return v;
+    }
+
+    void write_bytes(uint32_t offset, uint32_t size, uint32_t value)
+    {
+        const uint32_t at = offset - kTxBytes;
+        if ((at & (size - 1)) != 0) {
+            bad_width(offset, size);
+        }
+        for (uint32_t i = 0; i < size; i++) {
+            state_.tx_bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        }
+    }
+
+    bool running() const { return (state_.gcr0 & kGcr0Run) != 0 && (state_.gcr1 & kGcr1Released) != 0; }
+    bool lin_mode() const { return (state_.gcr1 & kGcr1LinMode) != 0; }
+    bool loopback_rx() const
+    {
+        return (state_.gcr1 & (kGcr1Loopback | kGcr1RxEnable)) == (kGcr1Loopback | kGcr1RxEnable);
+    }
+    bool can_send() const { return running() && (state_.gcr1 & kGcr1TxEnable) != 0 && state_.phase == Phase::kIdle; }
+
+    // Time of `bits` bit times from now; kNever without a running clock.
+    Time after_bits(uint64_t bits) const
+    {
+        const uint64_t hz = hz_->value();
+        if (hz == 0 || gate_->value() != 0) {
+            return kNever;
+        }
+        const uint64_t p = state_.baud & 0x00FFFFFFu;
+        const uint64_t m = (state_.baud >> 24) & 0xFu;
+        // bit = 16 (P + 1) + M clocks.
+        const uint64_t clocks = bits * (16 * (p + 1) + m);
+        return bus().now() + time_of_clock_tick(clocks, hz);
+    }
+
+    void arm(Phase phase, uint64_t bits)
+    {
+        state_.phase = phase;
+        const Time due = after_bits(bits);
+        if (due != kNever) {
+            bus().scheduler().schedule(event_, due);
+        }
+        // Without a running clock nothing moves on the wire.
+    }
+
+    void stop_all()
+    {
+        bus().scheduler().cancel(event_);
+        state_.phase = Phase::kIdle;
+        state_.flags = 0;
+    }
+
+    void send_character()
+    {
+        if (lin_mode() || !can_send()) {
+            return;
+        }
+        state_.flags &= ~(kFlagTxReady | kFlagTxEmpty);
+        if (loopback_rx()) {
+            state_.flags |= kFlagRxBusy;
+        }
+        const uint32_t bits = 1 + (state_.format & 7u) + 1 + ((state_.gcr1 & kGcr1Parity) != 0 ? 1 : 0) +
+                              ((state_.gcr1 & kGcr1TwoStops) != 0 ? 2 : 1);
+        arm(Phase::kCharacter, bits);
+    }
+
+    uint32_t response_length() const
+    {
+        if ((state_.gcr1 & kGcr1IdLength) != 0) {
+            static constexpr uint8_t kByIdBits[4] = {2, 2, 4, 8};
+            return kByIdBits[(state_.id_byte >> 4) & 3u];
+        }
+        return ((state_.format >> 16) & 7u) + 1;
+    }
+
+    void send_header()
+    {
+        if (!lin_mode() || (state_.gcr1 & kGcr1Commander) == 0) {
+            return;  // responder: the identifier byte is the filter only
+        }
+        if (!can_send()) {
+            return;
+        }
+        state_.flags &= ~(kFlagTxEmpty | kFlagTxReady | kFlagId | kFlagIdMatch);
+        if (loopback_rx()) {
+            state_.flags |= kFlagRxBusy;
+        }
+        lin::Frame &f = state_.frame;
+        f = lin::Frame{};
+        f.pid = static_cast<uint8_t>(state_.id_byte);
+        f.length = static_cast<uint8_t>(response_length());
+        const uint32_t header = kBreakBits + (state_.compare & 7u) + ((state_.compare >> 8) & 3u) + 1 + 2 * kIdBits;
+        arm(Phase::kHeader, header);
+    }
+
+    static void on_event(void *self, Time) { static_cast<Lin *>(self)->advance(); }
+
+    void advance()
+    {
+        switch (state_.phase) {
+        case Phase::kCharacter:
+            end_character();
+            break;
+        case Phase::kHeader:
+            end_header();
+            break;
+        case Phase::kResponse:
+            end_response();
+            break;
+        case Phase::kIdle:
+            break;
+        }
+        update();
+    }
+
+    void end_character()
+    {
+        state_.phase = Phase::kIdle;
+        const uint32_t mask = (1u << ((state_.format & 7u) + 1)) - 1;
+        const uint8_t ch = static_cast<uint8_t>(state_.sci_tx & mask);
+        characters_.push_back({bus().now(), ch});
+        state_.flags |= kFlagTxReady | kFlagTxEmpty;
+        if (loopback_rx()) {
+            state_.flags &= ~kFlagRxBusy;
+            if ((state_.flags & kFlagRxReady) != 0) {
+                state_.flags |= kFlagOverrun;
+            }
+            state_.sci_rx = ch;
+            state_.flags |= kFlagRxReady;
+        }
+    }
+
+    void end_header()
+    {
+        lin::Frame &f = state_.frame;
+        if (loopback_rx()) {
+            state_.rx_id = f.pid;
+            if ((state_.gcr1 & kGcr1Parity) != 0 && protect(f.pid) != f.pid) {
+                state_.flags |= kFlagParity;
+            } else {
+                state_.flags |= kFlagId;
+                // A 1 in the receive mask leaves that identifier bit out of the comparison.
+                const uint32_t care = ~(state_.mask >> 16) & 0xFFu;
+                if (((f.pid ^ state_.id_byte) & care) == 0) {
+                    state_.flags |= kFlagIdMatch;
+                }
+            }
+        }
+        for (uint32_t n = 0; n < f.length; n++) {
+            f.data[n] = state_.tx_bytes[n ^ 3u];
+        }
+        f.checksum = lin::checksum(f.data, f.length, (state_.gcr1 & kGcr1Enhanced) != 0, f.pid);
+        arm(Phase::kResponse, static_cast<uint64_t>(f.length + 1) * kIdBits);
+    }
+
+    void end_response()
+    {
+        state_.phase = Phase::kIdle;
+        lin::Frame &f = state_.frame;
+        f.end = bus().now();
+        frames_.push_back(f);
+        state_.flags |= kFlagTxReady | kFlagTxEmpty;
+        if (loopback_rx()) {
+            state_.flags &= ~kFlagRxBusy;
+            for (uint32_t n = 0; n < f.length; n++) {
+                state_.rx_bytes[n ^ 3u] = f.data[n];
+            }
+            // The receiver checks the checksum it received against its own.
+            const uint8_t expected =
+                lin::checksum(f.data, f.length, (state_.gcr1 & kGcr1Enhanced) != 0, state_.rx_id);
+            if (expected != f.checksum) {
+                state_.flags |= kFlagChecksum;
+            } else {
+                state_.flags |= kFlagRxReady;
+            }
+        }
+    }
+
+    uint32_t pending(bool line1) const
+    {
+        const uint32_t on = state_.flags & state_.enable;
+        return line1 ? (on & state_.level) : (on & ~state_.level);
+    }
+
+    uint32_t take_vector(bool line1)
+    {
+        const uint32_t p = pending(line1);
+        for (const Vector &v : kVectors) {
+            if ((p & v.flag) != 0) {
+                if (v.read_clears) {
+                    state_.flags &= ~v.flag;
+                    update();
+                }
+                return v.number;
+            }
+        }
+        return 0;
+    }
+
+    void update()
+    {
+        bus().set_irq(lin::kLine0, pending(false) != 0);
+        bus().set_irq(lin::kLine1, pending(true) != 0);
+    }
+
+    Signal *hz_ = nullptr;
+    Signal *gate_ = nullptr;
+    State state_;
+    std::vector<lin::Frame> frames_;
+    std::vector<lin::Character> characters_;
+    Event event_;
+};
+
+Lin *g_lin = nullptr;
+
+void install(Machine &machine)
+{
+    static Lin lin;
+    g_lin = &lin;
+    machine.bus().map_device(lin::kBase, lin::kSize, lin);
+    lin.connect();
+}
+
+Lin &model()
+{
+    if (g_lin == nullptr) {
+        fail(Outcome::kModelError, "LIN: the model is not installed");
+    }
+    return *g_lin;
+}
+
+}  // namespace
+
+namespace lin {
+
+const std::vector<Frame> &frames() { return model().frames(); }
+const std::vector<Character> &characters() { return model().characters(); }
+
+uint8_t checksum(const uint8_t *data, uint32_t length, bool enhanced, uint8_t pid)
+{
+    uint32_t sum = enhanced ? pid : 0u;
+    for (uint32_t n = 0; n < length; n++) {
+        sum += data[n];
+        if (sum > 0xFFu) {
+            sum -= 0xFFu;
+        }
+    }
+    return static_cast<uint8_t>(~sum);
+}
+
+}  // namespace lin
+
+SIM_MODEL_INSTALLER(lin, install);
+
+}  // namespace sim
