@@ -169,7 +169,14 @@ void on_console_poll(void *, sim::Time due)
     sim::Machine::instance().bus().scheduler().schedule(g_console_poll, due + sim::milliseconds(1));
 }
 
-void on_uart_output(void *, const std::string &output) { check_verdict(Stream::kUart, output); }
+// The UART stream is matched at each line end (not at every character, which
+// would read the whole output again per character), and once more at the end.
+void on_uart_output(void *, const std::string &output)
+{
+    if (output.back() == '\n') {
+        check_verdict(Stream::kUart, output);
+    }
+}
 
 // After the verdict the program runs on for the grace time: an assertion,
 // fault or deadlock in that time still fails the run.
@@ -201,6 +208,7 @@ void on_exit()
 {
     std::fflush(stdout);
     drain_console();
+    check_verdict(Stream::kUart, sim::uarts::console(1).output());
     restore_terminal();
     if (g_options.has_verdict) {
         if (g_verdict_seen) {
