@@ -17,6 +17,7 @@
 //                          the program's own (gKitShowStream, which the
 //                          example configuration defines), else console
 //   --console-log=PATH     also write the debugger console stream to PATH
+//   --set NAME=VALUE       a model setting (repeatable; --help lists them)
 //
 // A device reset (the core's reset request, a watchdog) starts the program
 // again from its reset entry in a fresh process, with local RAM retained and
@@ -43,6 +44,7 @@
 #include "sim/machine.h"
 #include "sim/models/uart.h"
 #include "sim/report.h"
+#include "sim/settings.h"
 
 // The image's vector table: word 0 the main stack top, word 1 the reset entry.
 extern "C" uint32_t gHwiP_vectorTable[] __attribute__((weak));
@@ -263,6 +265,7 @@ const char kUsage[] =
     "  --grace-ms=N          virtual time to run on after the verdict (default 50)\n"
     "  --show=S              uart or console: the stream shown (default: the program's)\n"
     "  --console-log=PATH    also write the debugger console stream to PATH\n"
+    "  --set NAME=VALUE      a model setting (repeatable), one of those listed below\n"
     "Exit status: the program's, or 65 assertion, 66 fault, 67 deadlock, 68 bus error,\n"
     "69 direct register access, 70 time limit, 71 parked, 72 model misuse, 73 no verdict.\n";
 
@@ -270,12 +273,25 @@ void parse(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
-        const char *v;
+        const char *v = nullptr;
         if (std::strcmp(arg, "--help") == 0) {
             std::printf(kUsage, argv[0]);
+            std::printf("Model settings:\n");
+            sim::settings_print(stdout);
             std::exit(0);
         }
-        if ((v = value_of(arg, "--time-limit-ms=")) != nullptr) {
+        if (std::strcmp(arg, "--set") == 0 || (v = value_of(arg, "--set=")) != nullptr) {
+            if (v == nullptr) {
+                if (i + 1 >= argc) {
+                    sim::fail(sim::Outcome::kUsage, "--set: NAME=VALUE expected");
+                }
+                v = argv[++i];
+            }
+            std::string error;
+            if (!sim::settings_set_assignment(v, &error)) {
+                sim::fail(sim::Outcome::kUsage, "--set: %s", error.c_str());
+            }
+        } else if ((v = value_of(arg, "--time-limit-ms=")) != nullptr) {
             g_options.limit = sim::milliseconds(std::strtoull(v, nullptr, 10));
         } else if ((v = value_of(arg, "--verdict=")) != nullptr) {
             if (regcomp(&g_options.verdict, unescape(v).c_str(), REG_EXTENDED | REG_NOSUB) != 0) {

@@ -15,9 +15,9 @@ constexpr uint32_t kLine = 19;  // device line of interrupt 35
 constexpr uint32_t kMemoryAddress = 0x50u;
 constexpr uint32_t kSensorAddress = 0x4Bu;
 
-// A program run may change the bus through its environment:
-// KIT_SIM_I2C_ABSENT=<address> takes that device off the bus after every
-// reset, KIT_SIM_I2C_TEMPERATURE=<raw> sets the sensor's register.
+// A program run may change the bus through the model settings
+// i2c.absent=<address> (that device is off the bus after every reset) and
+// i2c.temperature=<raw> (the sensor's register after every reset).
 
 // Whether the device at `address` answers (both answer after every reset).
 void set_present(uint32_t address, bool present);

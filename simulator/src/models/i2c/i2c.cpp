@@ -28,6 +28,7 @@
 #include "sim/machine.h"
 #include "sim/models.h"
 #include "sim/report.h"
+#include "sim/settings.h"
 
 namespace sim {
 
@@ -289,18 +290,9 @@ public:
     std::vector<std::string> &transcript() { return transcript_; }
 
 private:
-    // A program run may change the bus from the environment:
-    // KIT_SIM_I2C_ABSENT=<address> takes that device off the bus,
-    // KIT_SIM_I2C_TEMPERATURE=<raw> sets the sensor's temperature register.
-    void apply_environment()
-    {
-        if (const char *absent = std::getenv("KIT_SIM_I2C_ABSENT")) {
-            set_present(static_cast<uint32_t>(std::strtoul(absent, nullptr, 0)), false);
-        }
-        if (const char *raw = std::getenv("KIT_SIM_I2C_TEMPERATURE")) {
-            set_temperature_raw(static_cast<uint16_t>(std::strtoul(raw, nullptr, 0)));
-        }
-    }
+    // The run's settings (i2c.absent, i2c.temperature) change the bus after
+    // every reset.
+    void apply_environment();
 
     // What the bus is doing.
     enum class Phase : uint8_t {
@@ -555,6 +547,29 @@ private:
     Signal *gate_ = nullptr;
     Event step_event_;
 };
+
+const Setting kAbsentSetting("i2c.absent", Setting::kInteger,
+                              "address of a bus device taken off the bus (0x50 the memory, 0x4B the "
+                              "temperature sensor)",
+                              0, 0x7F);
+const Setting kTemperatureSetting("i2c.temperature", Setting::kInteger,
+                                  "the temperature sensor's raw register (12-bit two's complement in steps "
+                                  "of 0.0625 degrees, left-justified; 0x1900 is 25.0)",
+                                  0, 0xFFFF);
+
+void I2c::apply_environment()
+{
+    if (kAbsentSetting.is_set()) {
+        const auto address = static_cast<uint32_t>(kAbsentSetting.integer());
+        if (address != i2c::kMemoryAddress && address != i2c::kSensorAddress) {
+            fail(Outcome::kUsage, "i2c.absent: no device at 0x%02X on the bus (0x50, 0x4B)", address);
+        }
+        set_present(address, false);
+    }
+    if (kTemperatureSetting.is_set()) {
+        set_temperature_raw(static_cast<uint16_t>(kTemperatureSetting.integer()));
+    }
+}
 
 I2c *g_i2c = nullptr;
 
