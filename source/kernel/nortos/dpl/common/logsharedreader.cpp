@@ -7,7 +7,7 @@
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>
 
-#include "DebugP_memlog.h"
+#include "DebugP_memlog.hpp"
 
 namespace {
 

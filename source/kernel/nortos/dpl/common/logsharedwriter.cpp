@@ -5,7 +5,7 @@
 #include <drivers/soc/soc.h>
 #include <kernel/dpl/DebugP.h>
 
-#include "DebugP_memlog.h"
+#include "DebugP_memlog.hpp"
 
 namespace debugp {
 DebugP_ShmLog *gShmLogPrinting = nullptr;

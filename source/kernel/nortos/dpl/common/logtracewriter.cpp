@@ -5,7 +5,7 @@
 #include <kernel/dpl/CacheP.h>
 #include <kernel/dpl/DebugP.h>
 
-#include "DebugP_memlog.h"
+#include "DebugP_memlog.hpp"
 
 namespace {
 
