@@ -56,7 +56,8 @@ struct Lcg {
     int32_t next(int32_t lo, int32_t hi)
     {
         s = s * 1664525u + 1013904223u;
-        return lo + static_cast<int32_t>((s >> 8) % static_cast<uint32_t>(hi - lo + 1));
+        const int64_t span = int64_t{hi} - lo + 1;
+        return static_cast<int32_t>(lo + static_cast<int64_t>(s % static_cast<uint64_t>(span)));
     }
 };
 
