@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int n = CAPON_NUM_ANTENNAS;
+constexpr double kPi = 3.14159265358979323846;
 using cd = std::complex<double>;
 
 struct Lcg {
@@ -79,7 +80,7 @@ TEST(CaponInverse, MatchesExactInverseOfTransposedMatrix)
 {
     Lcg g{11U};
     const double amp = 100.0;
-    const double phaseStep = M_PI * std::sin(20.0 * M_PI / 180.0);
+    const double phaseStep = kPi * std::sin(20.0 * kPi / 180.0);
     cd R[n][n] = {};
     for (int t = 0; t < 256; t++) {
         const cd s = amp * 10.0 * cd(g.gauss(), g.gauss()) / std::sqrt(2.0);
