@@ -24,6 +24,7 @@ constexpr uint32_t kICDRR = offsetof(RGL_app_i2cRegs, ICDRR);
 constexpr uint32_t kICSAR = offsetof(RGL_app_i2cRegs, ICSAR);
 constexpr uint32_t kICDXR = offsetof(RGL_app_i2cRegs, ICDXR);
 constexpr uint32_t kICMDR = offsetof(RGL_app_i2cRegs, ICMDR);
+constexpr size_t kMaxByteCount = 0xFFFFU;  // ICCNT is 16 bits wide
 constexpr uint32_t kICPSC = offsetof(RGL_app_i2cRegs, ICPSC);
 
 constexpr uint32_t kErrBits = I2C_INT_ARB_LOST | I2C_INT_NO_ACK | I2C_INT_STOP_CONDITION; // 0x23
@@ -447,25 +448,34 @@ void I2C_close(I2C_Handle handle)
     }
     I2C_Object *o = handle->object;
     (void)SemaphoreP_pend(&gI2cDrvObj.lockObj, SystemP_WAIT_FOREVER_TICKS);
-    if (o->headPtr == nullptr) {
-        clr_bits(o->baseAddr, kICIMR, 0x7FU);
-        clr_bits(o->baseAddr, kICMDR, I2C_MDR_IRS);
-        if (handle->hwAttrs->enableIntr) {
-            HwiP_destruct(&o->hwiObj);
-        }
-        SemaphoreP_destruct(&o->mutex);
-        if (o->i2cParams.transferMode == I2C_MODE_BLOCKING) {
-            SemaphoreP_destruct(&o->transferComplete);
-        }
-        o->isOpen = false;
+    // Transactions still queued or on the bus are dropped without their
+    // callbacks: the module is held in reset before anything is destroyed,
+    // so nothing writes their buffers afterwards.
+    const uintptr_t key = HwiP_disable();
+    clr_bits(o->baseAddr, kICIMR, 0x7FU);
+    clr_bits(o->baseAddr, kICMDR, I2C_MDR_IRS);
+    o->headPtr = nullptr;
+    o->tailPtr = nullptr;
+    o->currentTransaction = nullptr;
+    o->state = I2C_STATE_IDLE;
+    HwiP_restore(key);
+    if (handle->hwAttrs->enableIntr) {
+        HwiP_destruct(&o->hwiObj);
     }
+    SemaphoreP_destruct(&o->mutex);
+    if (o->i2cParams.transferMode == I2C_MODE_BLOCKING) {
+        SemaphoreP_destruct(&o->transferComplete);
+    }
+    o->isOpen = false;
     SemaphoreP_post(&gI2cDrvObj.lockObj);
 }
 
 int32_t I2C_transfer(I2C_Handle handle, I2C_Transaction *transaction)
 {
+    // The module counts the bytes of each direction in its 16-bit ICCNT.
     if (handle == nullptr || transaction == nullptr || !handle->object->isOpen ||
-        (transaction->writeCount == 0U && transaction->readCount == 0U)) {
+        (transaction->writeCount == 0U && transaction->readCount == 0U) || transaction->writeCount > kMaxByteCount ||
+        transaction->readCount > kMaxByteCount) {
         return I2C_STS_ERR;
     }
     // Only the controller side of the bus is served.
@@ -480,6 +490,14 @@ int32_t I2C_transfer(I2C_Handle handle, I2C_Transaction *transaction)
     const bool callbackMode = o->i2cParams.transferMode == I2C_MODE_CALLBACK;
     if (callbackMode) {
         const uintptr_t key = HwiP_disable();
+        // A transaction still queued is refused: linking it again would cut
+        // the queue behind it.
+        for (const I2C_Transaction *q = o->headPtr; q != nullptr; q = q->nextPtr) {
+            if (q == transaction) {
+                HwiP_restore(key);
+                return I2C_STS_ERR;
+            }
+        }
         if (o->headPtr != nullptr) {
             transaction->nextPtr = nullptr;
             o->tailPtr->nextPtr = transaction;
