@@ -1,5 +1,6 @@
 // I2C driver on the simulated I2C module: a memory at 0x50 and a
 // temperature sensor at 0x4B on the bus.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -375,7 +376,7 @@ SIM_TEST(I2c, PolledModeWritesReadsAndReportsErrors)
     I2C_close(h);
 }
 
-SIM_TEST(I2c, TimedOutTransferFinishesBeforeTheNextStarts)
+SIM_TEST(I2c, TimedOutTransferIsStoppedBeforeItReturns)
 {
     start();
     I2C_Handle h = open(kInterrupt);
@@ -384,13 +385,17 @@ SIM_TEST(I2c, TimedOutTransferFinishesBeforeTheNextStarts)
     I2C_Transaction t = txn(kMemory, nullptr, 0, in, sizeof(in));
     t.timeout = 1u;  // one tick; the read takes about 3.8 ms
     EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_ERR_TIMEOUT);
+    EXPECT_GT(t.readCount, 0u);  // reduced to the bytes read before the stop
+    EXPECT_LT(t.readCount, sizeof(in));
+    uint8_t snapshot[40];
+    memcpy(snapshot, in, sizeof in);
     uint8_t b = 0;
     I2C_Transaction next = txn(kSensor, nullptr, 0, &b, 1);
-    EXPECT_EQ(I2C_transfer(h, &next), I2C_STS_ERR);  // the first is still on the bus
-    ClockP_usleep(5000u);
-    EXPECT_EQ(in[39], sim::i2c::kMemoryPattern(39));
-    EXPECT_EQ(I2C_transfer(h, &next), I2C_STS_SUCCESS);
+    EXPECT_EQ(I2C_transfer(h, &next), I2C_STS_SUCCESS);  // the bus is free at once
     EXPECT_EQ(b, 0x19u);
+    ClockP_usleep(5000u);
+    EXPECT_EQ(memcmp(snapshot, in, sizeof in), 0) << "the caller's buffer is written after the time-out";
+    EXPECT_EQ(in[39], 0u);
     I2C_close(h);
 }
 

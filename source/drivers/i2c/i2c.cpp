@@ -329,6 +329,41 @@ bool wait_bus_free(uint32_t base)
     return !busy;
 }
 
+// Holds the module in reset (which drops a transfer and lets go of the bus),
+// then sets it up as open does.
+void configure_module(I2C_Handle handle)
+{
+    const I2C_Object *o = handle->object;
+    const I2C_HwAttrs *attrs = handle->hwAttrs;
+    const uint32_t base = o->baseAddr;
+    clr_bits(base, kICMDR, I2C_MDR_IRS);
+    set_clocks(base, attrs->funcClk, o->i2cParams.bitRate);
+    wr(base, kICSTR, I2C_INT_ALL);
+    clr_bits(base, kICIMR, I2C_INT_ALL);
+    wr(base, kICOAR, kOwnAddrDuringInit);
+    wr(base, kICMDR, kInitMode);
+    set_bits(base, kICMDR, I2C_MDR_IRS);
+    wr(base, kICOAR, attrs->ownTargetAddr);
+}
+
+// Stops the transaction in flight (interrupts masked by the caller): the
+// module is reset so that it writes none of the caller's buffers later; the
+// counts are reduced to the bytes moved, as at completion.
+void abort_transfer(I2C_Handle handle)
+{
+    I2C_Object *o = handle->object;
+    configure_module(handle);
+    I2C_Transaction *t = o->currentTransaction;
+    if (t != nullptr) {
+        t->readCount -= o->readCountIdx;
+        t->writeCount -= o->writeCountIdx;
+    }
+    o->currentTransaction = nullptr;
+    o->headPtr = nullptr;
+    o->tailPtr = nullptr;
+    o->state = I2C_STATE_IDLE;
+}
+
 }  // namespace
 
 extern "C" {
@@ -428,15 +463,7 @@ I2C_Handle I2C_open(uint32_t index, const I2C_Params *params)
     o->tailPtr = nullptr;
     o->transferStatus = I2C_STS_SUCCESS;
 
-    const uint32_t base = o->baseAddr;
-    clr_bits(base, kICMDR, I2C_MDR_IRS);
-    set_clocks(base, attrs->funcClk, o->i2cParams.bitRate);
-    wr(base, kICSTR, I2C_INT_ALL);
-    clr_bits(base, kICIMR, I2C_INT_ALL);
-    wr(base, kICOAR, kOwnAddrDuringInit);
-    wr(base, kICMDR, kInitMode);
-    set_bits(base, kICMDR, I2C_MDR_IRS);
-    wr(base, kICOAR, attrs->ownTargetAddr);
+    configure_module(handle);
     SemaphoreP_post(&gI2cDrvObj.lockObj);
     return handle;
 }
@@ -529,7 +556,20 @@ int32_t I2C_transfer(I2C_Handle handle, I2C_Transaction *transaction)
         HwiP_enableInt(attrs->intNum);
         if (!callbackMode) {
             if (SemaphoreP_pend(&o->transferComplete, transaction->timeout) != SystemP_SUCCESS) {
-                result = I2C_STS_ERR_TIMEOUT;
+                const uintptr_t key = HwiP_disable();
+                const bool inFlight = o->currentTransaction == transaction;
+                if (inFlight) {
+                    abort_transfer(handle);
+                }
+                HwiP_restore(key);
+                if (inFlight) {
+                    result = I2C_STS_ERR_TIMEOUT;
+                } else {
+                    // It completed between the time-out and the stop: take
+                    // the post it left and report how it ended.
+                    (void)SemaphoreP_pend(&o->transferComplete, SystemP_NO_WAIT_TICKS);
+                    result = o->transferStatus;
+                }
             } else {
                 // The completion result itself: an error that ends the
                 // transaction with -1 must not read as success.
