@@ -399,6 +399,25 @@ SIM_TEST(I2c, TimedOutTransferIsStoppedBeforeItReturns)
     I2C_close(h);
 }
 
+SIM_TEST(I2c, PolledTransferKeepsToItsTimeout)
+{
+    start();
+    I2C_Handle h = open(kPolled);
+    ASSERT_NE(h, nullptr);
+    uint8_t in[40] = {};
+    I2C_Transaction t = txn(kMemory, nullptr, 0, in, sizeof(in));
+    t.timeout = 1u;  // one tick; the read takes about 3.8 ms
+    const sim::Time t0 = bus().now();
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_ERR_TIMEOUT);
+    EXPECT_LT(bus().now() - t0, sim::microseconds(1500));
+    EXPECT_LT(t.readCount, sizeof(in));
+    uint8_t b = 0;
+    I2C_Transaction next = txn(kSensor, nullptr, 0, &b, 1);
+    EXPECT_EQ(I2C_transfer(h, &next), I2C_STS_SUCCESS);
+    EXPECT_EQ(b, 0x19u);
+    I2C_close(h);
+}
+
 SIM_TEST(I2c, TargetModeTransactionsAreRefused)
 {
     start();

@@ -222,10 +222,41 @@ void start_interrupt(I2C_Handle handle, I2C_Transaction *t)
     mdr_set(base, I2C_MDR_STT);
 }
 
-void wait_set(uint32_t base, uint32_t bits)
+// The polled transfer's time limit: the transaction's timeout in ticks
+// (SystemP_WAIT_FOREVER_TICKS: none).
+class PollDeadline {
+public:
+    explicit PollDeadline(uint32_t timeout) : start_(ClockP_getTicks()), timeout_(timeout) {}
+    bool expired() const
+    {
+        return timeout_ != SystemP_WAIT_FOREVER_TICKS && (ClockP_getTicks() - start_) >= timeout_;
+    }
+
+private:
+    uint32_t start_;
+    uint32_t timeout_;
+};
+
+// Waits until one of `bits` is set in the status; false when time ran out.
+bool wait_set(uint32_t base, uint32_t bits, const PollDeadline &deadline)
 {
     while ((rd(base, kICSTR) & bits) == 0U) {
+        if (deadline.expired()) {
+            return false;
+        }
     }
+    return true;
+}
+
+// Waits while the bus is busy; false when time ran out.
+bool wait_bus_idle(uint32_t base, const PollDeadline &deadline)
+{
+    while ((rd(base, kICSTR) & I2C_STS_BUS_BUSY) != 0U) {
+        if (deadline.expired()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int32_t err_result(uint32_t status)
@@ -233,12 +264,16 @@ int32_t err_result(uint32_t status)
     return (status & I2C_INT_ARB_LOST) != 0U ? I2C_STS_ERR_ARBITRATION_LOST : I2C_STS_ERR_NO_ACK;
 }
 
-int32_t transfer_polled(I2C_Object *o, I2C_Transaction *t)
+void configure_module(I2C_Handle handle);
+
+// Runs the write, then the read, each to its stop or its first error; false
+// when the transaction's time ran out first.
+bool run_polled(I2C_Object *o, I2C_Transaction *t, const PollDeadline &deadline, int32_t *result)
 {
     const uint32_t base = o->baseAddr;
-    int32_t result = I2C_STS_SUCCESS;
     if (o->writeCountIdx != 0U) {
-        while ((rd(base, kICSTR) & I2C_STS_BUS_BUSY) != 0U) {
+        if (!wait_bus_idle(base, deadline)) {
+            return false;
         }
         wr(base, kICSTR, I2C_INT_ALL);
         wr(base, kICCNT, (uint32_t)o->writeCountIdx);
@@ -246,10 +281,14 @@ int32_t transfer_polled(I2C_Object *o, I2C_Transaction *t)
         wr(base, kICDXR, *o->writeBufIdx++);
         o->writeCountIdx--;
         mdr_set(base, I2C_MDR_STT);
-        wait_set(base, I2C_STS_BUS_BUSY | kErrBits);
+        if (!wait_set(base, I2C_STS_BUS_BUSY | kErrBits, deadline)) {
+            return false;
+        }
         uint32_t st = 0U;
         while (o->writeCountIdx != 0U) {
-            wait_set(base, I2C_INT_TRANSMIT_READY | kErrBits);
+            if (!wait_set(base, I2C_INT_TRANSMIT_READY | kErrBits, deadline)) {
+                return false;
+            }
             st = rd(base, kICSTR) & (I2C_INT_ARB_LOST | I2C_INT_NO_ACK);
             if (st != 0U) {
                 break;
@@ -258,35 +297,59 @@ int32_t transfer_polled(I2C_Object *o, I2C_Transaction *t)
             o->writeCountIdx--;
         }
         if (st == 0U) {
-            wait_set(base, I2C_INT_ADRR_READY_ACESS | I2C_INT_ARB_LOST | I2C_INT_NO_ACK);
+            if (!wait_set(base, I2C_INT_ADRR_READY_ACESS | I2C_INT_ARB_LOST | I2C_INT_NO_ACK, deadline)) {
+                return false;
+            }
             st = rd(base, kICSTR) & (I2C_INT_ARB_LOST | I2C_INT_NO_ACK);
         }
         if (st != 0U) {
-            result = err_result(st);
+            *result = err_result(st);
         }
-        if (o->readCountIdx == 0U || result != I2C_STS_SUCCESS) {
+        if (o->readCountIdx == 0U || *result != I2C_STS_SUCCESS) {
             mdr_set(base, I2C_MDR_STP);
-            wait_set(base, I2C_INT_STOP_CONDITION);
+            if (!wait_set(base, I2C_INT_STOP_CONDITION, deadline)) {
+                return false;
+            }
         }
     }
-    if (o->readCountIdx != 0U && result == I2C_STS_SUCCESS) {
+    if (o->readCountIdx != 0U && *result == I2C_STS_SUCCESS) {
         wr(base, kICSTR, I2C_INT_ALL);
         wr(base, kICCNT, (uint32_t)o->readCountIdx);
         set_receiver(base, t);
         mdr_set(base, I2C_MDR_STT);
-        wait_set(base, I2C_STS_BUS_BUSY | kErrBits);
+        if (!wait_set(base, I2C_STS_BUS_BUSY | kErrBits, deadline)) {
+            return false;
+        }
         while (o->readCountIdx != 0U) {
-            wait_set(base, I2C_INT_RECV_READY | I2C_INT_ARB_LOST | I2C_INT_NO_ACK);
+            if (!wait_set(base, I2C_INT_RECV_READY | I2C_INT_ARB_LOST | I2C_INT_NO_ACK, deadline)) {
+                return false;
+            }
             const uint32_t st = rd(base, kICSTR) & (I2C_INT_ARB_LOST | I2C_INT_NO_ACK);
             if (st != 0U) {
-                result = err_result(st);
+                *result = err_result(st);
                 break;
             }
             *o->readBufIdx++ = (uint8_t)rd(base, kICDRR);
             o->readCountIdx--;
         }
         mdr_set(base, I2C_MDR_STP);
-        wait_set(base, I2C_INT_STOP_CONDITION);
+        if (!wait_set(base, I2C_INT_STOP_CONDITION, deadline)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A polled transfer; one that runs out of its time is stopped by a reset of
+// the module and returns the time-out.
+int32_t transfer_polled(I2C_Handle handle, I2C_Transaction *t)
+{
+    I2C_Object *o = handle->object;
+    const PollDeadline deadline(t->timeout);
+    int32_t result = I2C_STS_SUCCESS;
+    if (!run_polled(o, t, deadline, &result)) {
+        configure_module(handle);
+        result = I2C_STS_ERR_TIMEOUT;
     }
     t->writeCount -= o->writeCountIdx;
     t->readCount -= o->readCountIdx;
@@ -578,7 +641,7 @@ int32_t I2C_transfer(I2C_Handle handle, I2C_Transaction *transaction)
         }
     } else {
         start_transfer(handle, transaction);
-        result = transfer_polled(o, transaction);
+        result = transfer_polled(handle, transaction);
     }
     SemaphoreP_post(&o->mutex);
     return result;
