@@ -3,9 +3,10 @@
 # kit_library(<name> SOURCES ... [LINK ...] [PURE])
 #   A static library of firmware code. PURE marks pure computation (built with
 #   -ffp-contract=off so both builds compute alike).
-# kit_sim_test(<name> SOURCES ... [LINK ...])
+# kit_sim_test(<name> SOURCES ... [LINK ...] [TEST_PREFIX p])
 #   A GoogleTest program whose tests run on the simulated device; each test runs
 #   in a process of its own. Simulation build only (nothing in the target build).
+#   TEST_PREFIX is put before each CTest name (for a source built into two programs).
 # kit_pure_test(<name> SOURCES ... [LINK ...] [STACK_SIZE n] [HEAP_SIZE n] [TIME_LIMIT_MS n] [TIMEOUT s])
 #   Tests of pure computation, run in both builds: on the simulated device's
 #   host and on an emulated Cortex-M4F (see below and docs/testing.md).
@@ -28,6 +29,13 @@ if(NOT CMAKE_LINK_GROUP_USING_RESCAN_SUPPORTED)
   set(CMAKE_LINK_GROUP_USING_RESCAN_SUPPORTED TRUE)
 endif()
 
+# The sanitizer build: every report of either sanitizer ends the process
+# (float-cast-overflow is not part of the "undefined" group, so it is named
+# on its own). Kit code and the host tools are built with it alike.
+set(KIT_SANITIZE_COMPILE_OPTIONS -fsanitize=address,undefined,float-cast-overflow
+    -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
+set(KIT_SANITIZE_LINK_OPTIONS -fsanitize=address,undefined,float-cast-overflow)
+
 # Everything every piece of kit code needs: include roots and the platform switch.
 add_library(kit_platform INTERFACE)
 target_include_directories(kit_platform INTERFACE ${KIT_ROOT}/source ${KIT_ROOT}/source/drivers/hw_include)
@@ -39,8 +47,8 @@ if(KIT_PLATFORM STREQUAL "sim")
   target_compile_options(kit_platform INTERFACE -fno-pie)
   target_link_options(kit_platform INTERFACE -no-pie -Wl,-Ttext-segment=0x10000000)
   if(KIT_SANITIZE)
-    target_compile_options(kit_platform INTERFACE -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-    target_link_options(kit_platform INTERFACE -fsanitize=address,undefined,float-cast-overflow)
+    target_compile_options(kit_platform INTERFACE ${KIT_SANITIZE_COMPILE_OPTIONS})
+    target_link_options(kit_platform INTERFACE ${KIT_SANITIZE_LINK_OPTIONS})
   endif()
 endif()
 
@@ -76,13 +84,15 @@ function(kit_sim_test name)
   if(NOT KIT_PLATFORM STREQUAL "sim")
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_PREFIX" "SOURCES;LINK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} sim_testing kit_platform)
   kit_firmware_options(${name})
   # gtest's own headers are not held to the kit's warning set.
   target_compile_options(${name} PRIVATE -Wno-double-promotion)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # TEST_PREFIX keeps the CTest names of a source built into two programs
+  # apart (each test is then registered once under each name).
+  gtest_discover_tests(${name} TEST_PREFIX "${ARG_TEST_PREFIX}" DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
 # kit_pure_test(<name> SOURCES ... [LINK ...] [STACK_SIZE bytes] [HEAP_SIZE bytes]

@@ -17,6 +17,7 @@
 #include "dpl_harness.h"
 #include "hw_access.h"
 #include "sim/testing.h"
+#include "queue.h"
 #include "task.h"
 
 using rtos::runInTask;
@@ -367,6 +368,7 @@ SIM_TEST(RtosSemaphore, MutexBelongsToItsTaskAndNests)
         params.taskMain = [](void *) {
             otherStatus = SemaphoreP_pend(&gSem, 3);  // held by the test task
             otherStatus = otherStatus * 10 + SemaphoreP_pend(&gSem, SystemP_WAIT_FOREVER_TICKS);
+            SemaphoreP_post(&gSem);  // a task ends holding no mutex
             TaskP_exit();
         };
         (void)TaskP_construct(&other, &params);
@@ -389,6 +391,45 @@ TEST(RtosSemaphore, MutexInAnInterruptRoutineStops)
                     });
                 }),
                 ::testing::ExitedWithCode(65), "assertion failed \\(no report\\)");
+}
+
+// A routine more urgent than the interrupt ceiling is not masked by the
+// kernel's critical sections: its kernel calls stop at the kernel's check
+// instead of changing the ready and event lists under a task.
+TEST(RtosSemaphore, CallsFromAnInterruptAboveTheCeilingStop)
+{
+    static QueueHandle_t queue;
+    const struct {
+        const char *what;
+        void (*action)();
+    } cases[] = {
+        {"semaphore post", [] { SemaphoreP_post(&gSem); }},
+        {"queue send", [] {
+             const uint32_t item = 1u;
+             (void)xQueueSendToBackFromISR(queue, &item, nullptr);
+         }},
+        {"queue receive", [] {
+             uint32_t item;
+             (void)xQueueReceiveFromISR(queue, &item, nullptr);
+         }},
+    };
+    for (const auto &c : cases) {
+        static void (*current)();
+        current = c.action;
+        EXPECT_EXIT(sim::testing::run_on_core([] {
+                        runInTask([] {
+                            static StaticQueue_t storage;
+                            static uint8_t items[4 * sizeof(uint32_t)];
+                            queue = xQueueCreateStatic(4, sizeof(uint32_t), items, &storage);
+                            (void)SemaphoreP_constructBinary(&gSem, 0);
+                            onInterrupt(current);
+                            HwiP_setPri(kIntNum, 2u);
+                            HwiP_post(kIntNum);
+                        });
+                    }),
+                    ::testing::ExitedWithCode(65), "kernel check failed \\(portcommon.cpp:[0-9]+\\)")
+            << c.what;
+    }
 }
 
 // --- tasks ---

@@ -402,3 +402,32 @@ SIM_TEST(KernelSync, EventGroupSyncIsARendezvous)
         EXPECT_EQ(e[i + 1], 4);
     }
 }
+
+// A task deleted while it holds a mutex would leave the mutex naming it (or
+// the next task made in its memory) as holder: the kernel check stops it.
+TEST(KernelSync, DeletingTheHolderOfAMutexStopsAtTheKernelCheck)
+{
+    static bool bySelf;
+    for (bool self : {true, false}) {
+        bySelf = self;
+        EXPECT_EXIT(sim::testing::run_on_core([] {
+                        install();
+                        gMutex = xSemaphoreCreateMutexStatic(&gMutexBuffer);
+                        static TaskHandle_t holder;
+                        holder = spawn("holder", 2, [](void *) {
+                            (void)xSemaphoreTake(gMutex, portMAX_DELAY);
+                            if (bySelf) {
+                                vTaskDelete(nullptr);
+                            }
+                            vTaskDelay(portMAX_DELAY);
+                        });
+                        spawn("deleter", 1, [](void *) {
+                            vTaskDelete(holder);
+                            vTaskEndScheduler();
+                        });
+                        run();
+                    }),
+                    ::testing::ExitedWithCode(65), "kernel check failed \\(tasks.cpp")
+            << (self ? "deleting itself" : "deleted by another task");
+    }
+}

@@ -1,5 +1,6 @@
 // I2C driver on the simulated I2C module: a memory at 0x50 and a
 // temperature sensor at 0x4B on the bus.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -218,8 +219,9 @@ SIM_TEST(I2c, CallbackModeQueuesBackToBackTransactions)
     EXPECT_EQ(I2C_transfer(h, &second), I2C_STS_SUCCESS);
     EXPECT_TRUE(gDone.empty());
     EXPECT_EQ(first.nextPtr, &second);
-    I2C_close(h);  // refused: transactions are queued
-    EXPECT_TRUE(gI2cObjects[0].isOpen);
+    EXPECT_EQ(I2C_transfer(h, &first), I2C_STS_ERR);  // already queued
+    EXPECT_EQ(I2C_transfer(h, &second), I2C_STS_ERR);
+    EXPECT_EQ(first.nextPtr, &second);
     ClockP_usleep(2000u);  // the interrupt completes both meanwhile
     ASSERT_EQ(gDone.size(), 2u);
     EXPECT_EQ(gDone[0].first, &first);
@@ -233,6 +235,81 @@ SIM_TEST(I2c, CallbackModeQueuesBackToBackTransactions)
     EXPECT_EQ(gI2cObjects[0].headPtr, nullptr);
     I2C_close(h);
     EXPECT_FALSE(gI2cObjects[0].isOpen);
+}
+
+SIM_TEST(I2c, QueuingATransactionTwiceDropsNoOther)
+{
+    start();
+    gDone.clear();
+    I2C_Handle h = open(kInterrupt, I2C_MODE_CALLBACK, record);
+    ASSERT_NE(h, nullptr);
+    uint8_t a = 0, b = 0, c = 0;
+    I2C_Transaction first = txn(kSensor, nullptr, 0, &a, 1);
+    I2C_Transaction second = txn(kSensor, nullptr, 0, &b, 1);
+    I2C_Transaction third = txn(kSensor, nullptr, 0, &c, 1);
+    EXPECT_EQ(I2C_transfer(h, &first), I2C_STS_SUCCESS);
+    EXPECT_EQ(I2C_transfer(h, &second), I2C_STS_SUCCESS);
+    EXPECT_EQ(I2C_transfer(h, &third), I2C_STS_SUCCESS);
+    EXPECT_EQ(I2C_transfer(h, &second), I2C_STS_ERR);  // queued already: relinking it would cut off the third
+    ClockP_usleep(3000u);
+    ASSERT_EQ(gDone.size(), 3u);
+    EXPECT_EQ(gDone[0].first, &first);
+    EXPECT_EQ(gDone[1].first, &second);
+    EXPECT_EQ(gDone[2].first, &third);
+    EXPECT_EQ(I2C_transfer(h, &second), I2C_STS_SUCCESS);  // done: it may be queued again
+    ClockP_usleep(1000u);
+    EXPECT_EQ(gDone.size(), 4u);
+    I2C_close(h);
+}
+
+SIM_TEST(I2c, CloseWithTransactionsQueuedStopsTheModuleAndDropsThem)
+{
+    start();
+    gDone.clear();
+    I2C_Handle h = open(kInterrupt, I2C_MODE_CALLBACK, record);
+    ASSERT_NE(h, nullptr);
+    uint8_t a[8] = {}, b[2] = {};
+    I2C_Transaction first = txn(kMemory, nullptr, 0, a, sizeof a);
+    I2C_Transaction second = txn(kSensor, nullptr, 0, b, sizeof b);
+    EXPECT_EQ(I2C_transfer(h, &first), I2C_STS_SUCCESS);
+    EXPECT_EQ(I2C_transfer(h, &second), I2C_STS_SUCCESS);
+    I2C_close(h);
+    EXPECT_FALSE(gI2cObjects[0].isOpen);
+    EXPECT_EQ(gI2cObjects[0].headPtr, nullptr);
+    EXPECT_EQ(reg(0x24) & 0x20u, 0u);  // held in reset
+    ClockP_usleep(3000u);
+    EXPECT_TRUE(gDone.empty());
+    EXPECT_EQ(b[0], 0u);  // the dropped transaction never touched its buffer
+    h = open(kInterrupt, I2C_MODE_CALLBACK, record);  // and the instance opens again
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(I2C_transfer(h, &second), I2C_STS_SUCCESS);
+    ClockP_usleep(1000u);
+    ASSERT_EQ(gDone.size(), 1u);
+    EXPECT_EQ(gDone[0].second, I2C_STS_SUCCESS);
+    EXPECT_EQ(b[0], 0x19u);
+    I2C_close(h);
+}
+
+SIM_TEST(I2c, CountsAboveTheSixteenBitByteCountAreRefused)
+{
+    start();
+    for (uint32_t index : {kInterrupt, kPolled}) {
+        I2C_Handle h = open(index);
+        ASSERT_NE(h, nullptr);
+        static uint8_t buf[4];
+        for (size_t count : {size_t{65536}, size_t{100000}}) {
+            I2C_Transaction rd = txn(kMemory, nullptr, 0, buf, count);
+            EXPECT_EQ(I2C_transfer(h, &rd), I2C_STS_ERR) << "read " << count;
+            I2C_Transaction wr = txn(kMemory, buf, count, nullptr, 0);
+            EXPECT_EQ(I2C_transfer(h, &wr), I2C_STS_ERR) << "write " << count;
+        }
+        uint8_t b = 0;
+        I2C_Transaction next = txn(kSensor, nullptr, 0, &b, 1);
+        EXPECT_EQ(I2C_transfer(h, &next), I2C_STS_SUCCESS);
+        EXPECT_EQ(b, 0x19u);
+        I2C_close(h);
+        EXPECT_FALSE(gI2cObjects[index].isOpen);
+    }
 }
 
 SIM_TEST(I2c, EmptyOrBadTransactionsAreRefusedWithoutRegisterAccess)
@@ -299,7 +376,7 @@ SIM_TEST(I2c, PolledModeWritesReadsAndReportsErrors)
     I2C_close(h);
 }
 
-SIM_TEST(I2c, TimedOutTransferFinishesBeforeTheNextStarts)
+SIM_TEST(I2c, TimedOutTransferIsStoppedBeforeItReturns)
 {
     start();
     I2C_Handle h = open(kInterrupt);
@@ -308,11 +385,34 @@ SIM_TEST(I2c, TimedOutTransferFinishesBeforeTheNextStarts)
     I2C_Transaction t = txn(kMemory, nullptr, 0, in, sizeof(in));
     t.timeout = 1u;  // one tick; the read takes about 3.8 ms
     EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_ERR_TIMEOUT);
+    EXPECT_GT(t.readCount, 0u);  // reduced to the bytes read before the stop
+    EXPECT_LT(t.readCount, sizeof(in));
+    uint8_t snapshot[40];
+    memcpy(snapshot, in, sizeof in);
     uint8_t b = 0;
     I2C_Transaction next = txn(kSensor, nullptr, 0, &b, 1);
-    EXPECT_EQ(I2C_transfer(h, &next), I2C_STS_ERR);  // the first is still on the bus
+    EXPECT_EQ(I2C_transfer(h, &next), I2C_STS_SUCCESS);  // the bus is free at once
+    EXPECT_EQ(b, 0x19u);
     ClockP_usleep(5000u);
-    EXPECT_EQ(in[39], sim::i2c::kMemoryPattern(39));
+    EXPECT_EQ(memcmp(snapshot, in, sizeof in), 0) << "the caller's buffer is written after the time-out";
+    EXPECT_EQ(in[39], 0u);
+    I2C_close(h);
+}
+
+SIM_TEST(I2c, PolledTransferKeepsToItsTimeout)
+{
+    start();
+    I2C_Handle h = open(kPolled);
+    ASSERT_NE(h, nullptr);
+    uint8_t in[40] = {};
+    I2C_Transaction t = txn(kMemory, nullptr, 0, in, sizeof(in));
+    t.timeout = 1u;  // one tick; the read takes about 3.8 ms
+    const sim::Time t0 = bus().now();
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_ERR_TIMEOUT);
+    EXPECT_LT(bus().now() - t0, sim::microseconds(1500));
+    EXPECT_LT(t.readCount, sizeof(in));
+    uint8_t b = 0;
+    I2C_Transaction next = txn(kSensor, nullptr, 0, &b, 1);
     EXPECT_EQ(I2C_transfer(h, &next), I2C_STS_SUCCESS);
     EXPECT_EQ(b, 0x19u);
     I2C_close(h);

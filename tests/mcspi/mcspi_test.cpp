@@ -408,11 +408,13 @@ SIM_TEST(McspiInterrupt, PeripheralReceiveWithNoControllerTimesOut)
 
 namespace {
 
-MCSPI_Handle openDma(MCSPI_ChConfig ch, uint32_t transferMode = MCSPI_TRANSFER_MODE_BLOCKING)
+MCSPI_Handle openDma(MCSPI_ChConfig ch, uint32_t transferMode = MCSPI_TRANSFER_MODE_BLOCKING,
+                     uint32_t timeout = SystemP_WAIT_FOREVER_TICKS)
 {
     start(MCSPI_OPER_MODE_DMA);
     MCSPI_OpenParams p = loopbackParams(0);
     p.transferMode = transferMode;
+    p.transferTimeout = timeout;
     p.transferCallbackFxn = &onDone;
     MCSPI_Handle h = MCSPI_open(0, &p);
     EXPECT_NE(h, nullptr);
@@ -540,4 +542,209 @@ SIM_TEST(McspiDma, WithoutABackendTheInstanceOpensButDmaCallsFail)
     gMcspiDmaConfigNum = 0;
     EXPECT_EQ(MCSPI_dmaOpen(0), nullptr);
     gMcspiDmaConfigNum = 1;
+}
+
+// --- a completion racing the time-out ---
+
+namespace {
+
+// Waits for the next tick, then spends `cycles` basic blocks: a transfer
+// started after it ends that many cycles later against the tick.
+void startAfterTick(uint32_t cycles)
+{
+    const uint32_t tick = ClockP_getTicks();
+    while (ClockP_getTicks() == tick) {
+    }
+    for (uint32_t i = 0; i < cycles; i++) {
+        __asm__ volatile("");
+    }
+}
+
+// One transfer of `count` words with a one-tick time-out, started `cycles`
+// after a tick, then a short transfer: if that one reports success, its
+// words must have arrived (a stale completion would let it return early).
+int32_t transferThenCheckTheNext(MCSPI_Handle h, uint32_t count, uint32_t cycles)
+{
+    static uint8_t tx[2048], rx[2048];
+    startAfterTick(cycles);
+    MCSPI_Transaction t = transaction(8, count, tx, rx);
+    const int32_t result = MCSPI_transfer(h, &t);
+    EXPECT_EQ(t.status, result == SystemP_SUCCESS ? MCSPI_TRANSFER_COMPLETED : MCSPI_TRANSFER_TIMEOUT);
+    uint8_t nextTx[4] = {0x11, 0x22, 0x33, static_cast<uint8_t>(cycles)};
+    uint8_t nextRx[4] = {};
+    MCSPI_Transaction next = transaction(8, 4, nextTx, nextRx);
+    if (MCSPI_transfer(h, &next) == SystemP_SUCCESS) {
+        EXPECT_EQ(memcmp(nextTx, nextRx, sizeof nextTx), 0) << "count " << count << " started " << cycles
+                                                            << " cycles after the tick";
+    }
+    return result;
+}
+
+// Finds the word count whose completion meets the time-out, then sweeps the
+// start over two word times around it, one cycle at a time.
+void sweepCompletionAcrossTheTimeOut(MCSPI_Handle h)
+{
+    uint32_t completes = 1u;
+    uint32_t timesOut = 2000u;
+    while (timesOut - completes > 1u) {
+        const uint32_t mid = (completes + timesOut) / 2u;
+        (transferThenCheckTheNext(h, mid, 0u) == SystemP_SUCCESS ? completes : timesOut) = mid;
+    }
+    uint32_t completed = 0u;
+    uint32_t timedOut = 0u;
+    for (uint32_t cycles = 0u; cycles < 256u && !::testing::Test::HasFailure(); cycles++) {
+        (transferThenCheckTheNext(h, completes, cycles) == SystemP_SUCCESS ? completed : timedOut)++;
+    }
+    EXPECT_GT(completed, 0u);
+    EXPECT_GT(timedOut, 0u);
+}
+
+}  // namespace
+
+SIM_TEST(McspiInterrupt, CompletionRacingTheTimeOutLeavesNoStaleWakeUp)
+{
+    start(MCSPI_OPER_MODE_INTERRUPT);
+    MCSPI_OpenParams p = loopbackParams();
+    p.transferTimeout = 1u;
+    MCSPI_Handle h = MCSPI_open(0, &p);
+    ASSERT_NE(h, nullptr);
+    MCSPI_ChConfig ch = channel0(MCSPI_TR_MODE_TX_RX, 10000000u);
+    ASSERT_EQ(MCSPI_chConfig(h, &ch), SystemP_SUCCESS);
+    sweepCompletionAcrossTheTimeOut(h);
+    MCSPI_close(h);
+}
+
+SIM_TEST(McspiDma, CompletionRacingTheTimeOutLeavesNoStaleWakeUp)
+{
+    MCSPI_ChConfig ch = channel0(MCSPI_TR_MODE_TX_RX, 10000000u);
+    MCSPI_Handle h = openDma(ch, MCSPI_TRANSFER_MODE_BLOCKING, 1u);
+    ASSERT_NE(h, nullptr);
+    sweepCompletionAcrossTheTimeOut(h);
+    EXPECT_EQ(MCSPI_dmaClose(h, &ch), SystemP_SUCCESS);
+    MCSPI_close(h);
+}
+
+namespace {
+
+// Raises the SPI channel's two DMA requests by hand and counts the bus
+// accesses the EDMA makes for them: none when nothing is armed.
+size_t dmaAccessesOnStrayRequests()
+{
+    std::vector<sim::Access> log;
+    bus().set_access_log(&log);
+    bus().dma_event(0, 0);  // receive request of channel 0
+    bus().dma_event(0, 1);  // transmit request
+    ClockP_usleep(50);
+    bus().set_access_log(nullptr);
+    size_t n = 0;
+    for (const sim::Access &a : log) {
+        n += (a.initiator == sim::Initiator::kDma) ? 1u : 0u;
+    }
+    return n;
+}
+
+}  // namespace
+
+SIM_TEST(McspiDma, TimedOutTransferLeavesNothingArmed)
+{
+    MCSPI_ChConfig ch = channel0(MCSPI_TR_MODE_TX_RX, 1000000u);
+    MCSPI_Handle h = openDma(ch, MCSPI_TRANSFER_MODE_BLOCKING, 1u);
+    ASSERT_NE(h, nullptr);
+    static uint8_t tx[1000], rx[1000];
+    memset(rx, 0xEE, sizeof rx);
+    MCSPI_Transaction t = transaction(8, sizeof tx, tx, rx);  // 8 ms of words
+    EXPECT_EQ(MCSPI_transfer(h, &t), SystemP_FAILED);
+    EXPECT_EQ(t.status, MCSPI_TRANSFER_TIMEOUT);
+    EXPECT_EQ(rd(MCSPI_CHCONF(0)) & (MCSPI_CHCONF_DMAR | MCSPI_CHCONF_DMAW), 0u);
+    EXPECT_EQ(rd(MCSPI_CHCTRL(0)) & MCSPI_CHCTRL_EN, 0u);
+    static uint8_t snapshot[1000];
+    memcpy(snapshot, rx, sizeof rx);
+    EXPECT_EQ(dmaAccessesOnStrayRequests(), 0u);
+    EXPECT_EQ(memcmp(snapshot, rx, sizeof rx), 0) << "the caller's buffer is written after the time-out";
+    expectLoopback(h, 8, 16);  // the next transfer re-arms and works
+    EXPECT_EQ(MCSPI_dmaClose(h, &ch), SystemP_SUCCESS);
+    MCSPI_close(h);
+}
+
+SIM_TEST(McspiDma, CloseWithATransferInFlightLeavesNothingArmed)
+{
+    MCSPI_ChConfig ch = channel0(MCSPI_TR_MODE_TX_RX, 1000000u);
+    MCSPI_Handle h = openDma(ch, MCSPI_TRANSFER_MODE_CALLBACK);
+    ASSERT_NE(h, nullptr);
+    static uint8_t tx[1000], rx[1000];
+    gCallbacks = 0;
+    MCSPI_Transaction t = transaction(8, sizeof tx, tx, rx);
+    ASSERT_EQ(MCSPI_transfer(h, &t), SystemP_SUCCESS);
+    ClockP_usleep(100);
+    EXPECT_EQ(MCSPI_dmaClose(h, &ch), SystemP_SUCCESS);
+    MCSPI_close(h);
+    EXPECT_EQ(dmaAccessesOnStrayRequests(), 0u);
+    EXPECT_EQ(gCallbacks, 0u);
+}
+
+namespace {
+
+// A transfer of `count` words is refused before anything reaches the bus.
+void expectCountRefused(MCSPI_Handle h, uint32_t count)
+{
+    static uint8_t buf[4];
+    SpiAccesses log;
+    MCSPI_Transaction t = transaction(8, count, buf, buf);
+    EXPECT_EQ(MCSPI_transfer(h, &t), SystemP_FAILED) << "count " << count;
+    EXPECT_EQ(t.status, MCSPI_TRANSFER_INVALID) << "count " << count;
+    EXPECT_EQ(log.count(), 0u);
+    EXPECT_EQ(gMcspiObjects[0].currTransaction, nullptr);
+}
+
+}  // namespace
+
+// The controller's word count and the DMA parameter set's count are 16 bits.
+SIM_TEST(McspiDriver, CountsAboveTheHardwareWordCountAreRefused)
+{
+    for (uint32_t operMode : {MCSPI_OPER_MODE_POLLED, MCSPI_OPER_MODE_INTERRUPT}) {
+        start(operMode);
+        MCSPI_OpenParams p = loopbackParams();
+        p.transferTimeout = 5u;
+        MCSPI_Handle h = MCSPI_open(0, &p);
+        ASSERT_NE(h, nullptr);
+        MCSPI_ChConfig ch = channel0();
+        ASSERT_EQ(MCSPI_chConfig(h, &ch), SystemP_SUCCESS);
+        expectCountRefused(h, MCSPI_MAX_WORD_COUNT + 1u);
+        expectCountRefused(h, 0xFFFFFFFFu);
+        MCSPI_close(h);
+    }
+    MCSPI_ChConfig ch = channel0();
+    MCSPI_Handle h = openDma(ch, MCSPI_TRANSFER_MODE_BLOCKING, 5u);
+    ASSERT_NE(h, nullptr);
+    expectCountRefused(h, MCSPI_MAX_WORD_COUNT + 1u);
+    expectCountRefused(h, 100000u);
+    EXPECT_EQ(MCSPI_dmaClose(h, &ch), SystemP_SUCCESS);
+    MCSPI_close(h);
+}
+
+SIM_TEST(McspiDriver, ClosedHandlesAndUnknownChannelModesAreRefused)
+{
+    start(MCSPI_OPER_MODE_INTERRUPT);
+    MCSPI_OpenParams p = loopbackParams();
+    p.transferTimeout = 5u;
+    MCSPI_Handle h = MCSPI_open(0, &p);
+    ASSERT_NE(h, nullptr);
+    MCSPI_ChConfig mode3 = channel0();
+    mode3.trMode = 3u;
+    EXPECT_EQ(MCSPI_chConfig(h, &mode3), SystemP_FAILED);
+    EXPECT_EQ(gMcspiObjects[0].chObj[0].isOpen, 0u);
+    MCSPI_ChConfig ch = channel0();
+    ASSERT_EQ(MCSPI_chConfig(h, &ch), SystemP_SUCCESS);
+    MCSPI_close(h);
+
+    EXPECT_EQ(MCSPI_chConfig(h, &ch), SystemP_FAILED);
+    MCSPI_DmaChConfig dma;
+    MCSPI_DmaChConfig_init(&dma);
+    EXPECT_EQ(MCSPI_dmaChConfig(h, &ch, &dma), SystemP_FAILED);
+    uint8_t buf[4] = {};
+    MCSPI_Transaction t = transaction(8, 4, buf, buf);
+    SpiAccesses log;
+    EXPECT_EQ(MCSPI_transfer(h, &t), SystemP_FAILED);
+    EXPECT_EQ(t.status, MCSPI_TRANSFER_INVALID);
+    EXPECT_EQ(log.count(), 0u);
 }

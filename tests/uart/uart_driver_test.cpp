@@ -93,6 +93,34 @@ SIM_TEST(UartDriver, OpenChecksParametersAndRefusesASecondOpener)
     UART_close(h);
 }
 
+// SCIBAUD = clock / (rate * 16) - 1 in 24 bits: rates it cannot hold are refused.
+SIM_TEST(UartDriver, BaudRatesTheDivisorCannotMakeAreRefused)
+{
+    start();
+    const struct {
+        uint32_t baudRate;
+        bool opens;
+    } cases[] = {
+        {2500000u, true},     // divisor 0: a sixteenth of 40 MHz
+        {2500001u, false},    // above it: the divisor would be -1
+        {268435456u, false},  // rate * 16 wraps to 0 in 32 bits
+        {0xFFFFFFFFu, false},
+        {3u, true},           // 833332: fits 24 bits
+        {0u, false},
+    };
+    for (const auto &c : cases) {
+        UART_Params p = params(UART_XFER_MODE_INTERRUPT);
+        p.baudRate = c.baudRate;
+        UART_Handle h = UART_open(0, &p);
+        EXPECT_EQ(h != nullptr, c.opens) << c.baudRate;
+        if (h != nullptr) {
+            EXPECT_EQ(HW_RD_REG32_RAW(0x57F7F02Cu), 40000000u / (c.baudRate * 16u) - 1u);
+            UART_close(h);
+        }
+    }
+    UART_flushTxFifo(nullptr);  // ignored, as every other call ignores a null handle
+}
+
 SIM_TEST(UartDriver, WritesAndReadsExactBytesInEveryMode)
 {
     start();
@@ -164,7 +192,28 @@ SIM_TEST(UartDriver, OneByteInterruptWriteCompletesInsideTheCall)
     EXPECT_EQ(gCalls.writes, 1);
     EXPECT_TRUE(gCalls.writeCalledInside);
     EXPECT_EQ(t.status, UART_XFER_STATUS_OK);
+    EXPECT_EQ(t.count, 1u);
     EXPECT_EQ(h->object->writeTrans, nullptr);
+    UART_close(h);
+}
+
+// A byte already waiting completes a one-byte callback read as soon as the
+// receive interrupt is enabled, inside the call: its count stays 1.
+SIM_TEST(UartDriver, CallbackReadCompletedInsideTheCallKeepsItsCount)
+{
+    start();
+    UART_Params p = params(UART_XFER_MODE_INTERRUPT, UART_TRANSFER_CALLBACK);
+    p.readCallbackFxn = readCallback;
+    UART_Handle h = openWith(p);
+    console().type("q");
+    waitUs(1000);
+    gCalls = Calls{};
+    char c = 0;
+    UART_Transaction t;
+    EXPECT_EQ(read(h, &c, 1, &t), SystemP_SUCCESS);
+    EXPECT_EQ(gCalls.reads, 1);
+    EXPECT_EQ(c, 'q');
+    EXPECT_EQ(t.count, 1u);
     UART_close(h);
 }
 
@@ -261,12 +310,14 @@ SIM_TEST(UartDriver, CallbackModeReadsInInterruptAndDmaModes)
         EXPECT_EQ(gCalls.reads, 1) << "mode " << mode;
         EXPECT_EQ(gCalls.last, &t);
         EXPECT_EQ(t.status, UART_XFER_STATUS_OK);
+        EXPECT_EQ(t.count, 4u) << "mode " << mode;
         EXPECT_EQ(std::string(buf, 4), "wxyz");
         UART_Transaction w;
         EXPECT_EQ(write(h, "done", &w), SystemP_SUCCESS);
         waitUs(1000);
         EXPECT_EQ(gCalls.writes, 1) << "mode " << mode;
         EXPECT_EQ(w.status, UART_XFER_STATUS_OK);
+        EXPECT_EQ(w.count, 4u) << "mode " << mode;
         UART_close(h);
     }
 }

@@ -1,9 +1,11 @@
 // sealimage.cpp - computes the CRC-32 of an image file and appends it.
 //
 // The file is read once, in full, through one fixed buffer, so memory use does
-// not depend on the file size.  Nothing is appended unless every byte was read,
-// and the result lines are printed only after the trailer was written, flushed
-// and the file closed without error.
+// not depend on the file size.  Only regular files are sealed.  Nothing is
+// appended unless every byte was read and the file still has the size that was
+// read; the trailer is written at that size, and the result lines are printed
+// only after it was written, flushed, the file closed without error and its
+// size checked.  A failed write leaves the file at the size it was found.
 #include "sealimage.h"
 
 #include "imagecrc_engine.h"
@@ -12,6 +14,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +70,15 @@ void printUsage(FILE *out)
                "file\n",
                out);
     std::fputs("Linux Syntax: ./sealimage <input_file>\nWindows Syntax: sealimage.exe <input_file>\n", out);
+}
+
+// Puts the file back to the size it was found at (after a failed write).
+void restoreSize(const char *path, int64_t size)
+{
+    struct stat st;
+    if (stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size != static_cast<off_t>(size)) {
+        (void)truncate(path, static_cast<off_t>(size));
+    }
 }
 
 int32_t fail(const SealImage_Io *io, FILE *file, FILE *err, const char *format, const char *path, int code)
@@ -122,6 +136,15 @@ extern "C" int32_t SealImage_run(int argc, char *const argv[], const SealImage_I
         return 1;
     }
 
+    // Devices and other special files have no image to seal (/dev/null and
+    // /dev/zero would "succeed" having stored nothing).
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fprintf(err, "sealimage: %s is not a regular file; no CRC appended\n", path);
+        (void)io->close(file);
+        return 1;
+    }
+
     errno        = 0;
     int64_t size = -1;
     if (io->seek(file, 0, SEEK_END) == 0) {
@@ -142,11 +165,27 @@ extern "C" int32_t SealImage_run(int argc, char *const argv[], const SealImage_I
     const uint8_t  trailer[4] = {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
                                  static_cast<uint8_t>(crc >> 16), static_cast<uint8_t>(crc >> 24)};
 
+    // A file that grew while it was read (another writer, or another run
+    // that sealed it first) is left alone: its CRC would not be this one.
+    const char *changed = "sealimage: %s changed while it was sealed; no CRC appended\n";
+    int64_t     now     = -1;
+    if (io->seek(file, 0, SEEK_END) == 0) {
+        now = io->tell(file);
+    }
+    if (now != size) {
+        std::fprintf(err, changed, path);
+        (void)io->close(file);
+        return 1;
+    }
+
     const char *writeFailed = "sealimage: cannot write the CRC trailer to %s: %s\n";
     errno                   = 0;
-    if (io->seek(file, 0, SEEK_END) != 0 || io->write(trailer, 1u, sizeof trailer, file) != sizeof trailer ||
+    if (io->seek(file, size, SEEK_SET) != 0 || io->write(trailer, 1u, sizeof trailer, file) != sizeof trailer ||
         io->flush(file) != 0) {
-        return fail(io, file, err, writeFailed, path, errno != 0 ? errno : EIO);
+        const int code = errno != 0 ? errno : EIO;
+        (void)fail(io, file, err, writeFailed, path, code);
+        restoreSize(path, size);
+        return 1;
     }
     int64_t total = -1;
     if (io->seek(file, 0, SEEK_END) == 0) {
@@ -157,7 +196,14 @@ extern "C" int32_t SealImage_run(int argc, char *const argv[], const SealImage_I
                     errno != 0 ? errno : EINVAL);
     }
     if (io->close(file) != 0) {
-        return fail(io, nullptr, err, writeFailed, path, errno != 0 ? errno : EIO);
+        const int code = errno != 0 ? errno : EIO;
+        (void)fail(io, nullptr, err, writeFailed, path, code);
+        restoreSize(path, size);
+        return 1;
+    }
+    if (total != size + static_cast<int64_t>(sizeof trailer)) {
+        std::fprintf(err, changed, path);
+        return 1;
     }
 
     std::fprintf(out, ">>>> Binary CRC32 = %08" PRIx32 " <<<<\n", crc);

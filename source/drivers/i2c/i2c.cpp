@@ -24,6 +24,7 @@ constexpr uint32_t kICDRR = offsetof(RGL_app_i2cRegs, ICDRR);
 constexpr uint32_t kICSAR = offsetof(RGL_app_i2cRegs, ICSAR);
 constexpr uint32_t kICDXR = offsetof(RGL_app_i2cRegs, ICDXR);
 constexpr uint32_t kICMDR = offsetof(RGL_app_i2cRegs, ICMDR);
+constexpr size_t kMaxByteCount = 0xFFFFU;  // ICCNT is 16 bits wide
 constexpr uint32_t kICPSC = offsetof(RGL_app_i2cRegs, ICPSC);
 
 constexpr uint32_t kErrBits = I2C_INT_ARB_LOST | I2C_INT_NO_ACK | I2C_INT_STOP_CONDITION; // 0x23
@@ -221,10 +222,41 @@ void start_interrupt(I2C_Handle handle, I2C_Transaction *t)
     mdr_set(base, I2C_MDR_STT);
 }
 
-void wait_set(uint32_t base, uint32_t bits)
+// The polled transfer's time limit: the transaction's timeout in ticks
+// (SystemP_WAIT_FOREVER_TICKS: none).
+class PollDeadline {
+public:
+    explicit PollDeadline(uint32_t timeout) : start_(ClockP_getTicks()), timeout_(timeout) {}
+    bool expired() const
+    {
+        return timeout_ != SystemP_WAIT_FOREVER_TICKS && (ClockP_getTicks() - start_) >= timeout_;
+    }
+
+private:
+    uint32_t start_;
+    uint32_t timeout_;
+};
+
+// Waits until one of `bits` is set in the status; false when time ran out.
+bool wait_set(uint32_t base, uint32_t bits, const PollDeadline &deadline)
 {
     while ((rd(base, kICSTR) & bits) == 0U) {
+        if (deadline.expired()) {
+            return false;
+        }
     }
+    return true;
+}
+
+// Waits while the bus is busy; false when time ran out.
+bool wait_bus_idle(uint32_t base, const PollDeadline &deadline)
+{
+    while ((rd(base, kICSTR) & I2C_STS_BUS_BUSY) != 0U) {
+        if (deadline.expired()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 int32_t err_result(uint32_t status)
@@ -232,12 +264,16 @@ int32_t err_result(uint32_t status)
     return (status & I2C_INT_ARB_LOST) != 0U ? I2C_STS_ERR_ARBITRATION_LOST : I2C_STS_ERR_NO_ACK;
 }
 
-int32_t transfer_polled(I2C_Object *o, I2C_Transaction *t)
+void configure_module(I2C_Handle handle);
+
+// Runs the write, then the read, each to its stop or its first error; false
+// when the transaction's time ran out first.
+bool run_polled(I2C_Object *o, I2C_Transaction *t, const PollDeadline &deadline, int32_t *result)
 {
     const uint32_t base = o->baseAddr;
-    int32_t result = I2C_STS_SUCCESS;
     if (o->writeCountIdx != 0U) {
-        while ((rd(base, kICSTR) & I2C_STS_BUS_BUSY) != 0U) {
+        if (!wait_bus_idle(base, deadline)) {
+            return false;
         }
         wr(base, kICSTR, I2C_INT_ALL);
         wr(base, kICCNT, (uint32_t)o->writeCountIdx);
@@ -245,10 +281,14 @@ int32_t transfer_polled(I2C_Object *o, I2C_Transaction *t)
         wr(base, kICDXR, *o->writeBufIdx++);
         o->writeCountIdx--;
         mdr_set(base, I2C_MDR_STT);
-        wait_set(base, I2C_STS_BUS_BUSY | kErrBits);
+        if (!wait_set(base, I2C_STS_BUS_BUSY | kErrBits, deadline)) {
+            return false;
+        }
         uint32_t st = 0U;
         while (o->writeCountIdx != 0U) {
-            wait_set(base, I2C_INT_TRANSMIT_READY | kErrBits);
+            if (!wait_set(base, I2C_INT_TRANSMIT_READY | kErrBits, deadline)) {
+                return false;
+            }
             st = rd(base, kICSTR) & (I2C_INT_ARB_LOST | I2C_INT_NO_ACK);
             if (st != 0U) {
                 break;
@@ -257,35 +297,59 @@ int32_t transfer_polled(I2C_Object *o, I2C_Transaction *t)
             o->writeCountIdx--;
         }
         if (st == 0U) {
-            wait_set(base, I2C_INT_ADRR_READY_ACESS | I2C_INT_ARB_LOST | I2C_INT_NO_ACK);
+            if (!wait_set(base, I2C_INT_ADRR_READY_ACESS | I2C_INT_ARB_LOST | I2C_INT_NO_ACK, deadline)) {
+                return false;
+            }
             st = rd(base, kICSTR) & (I2C_INT_ARB_LOST | I2C_INT_NO_ACK);
         }
         if (st != 0U) {
-            result = err_result(st);
+            *result = err_result(st);
         }
-        if (o->readCountIdx == 0U || result != I2C_STS_SUCCESS) {
+        if (o->readCountIdx == 0U || *result != I2C_STS_SUCCESS) {
             mdr_set(base, I2C_MDR_STP);
-            wait_set(base, I2C_INT_STOP_CONDITION);
+            if (!wait_set(base, I2C_INT_STOP_CONDITION, deadline)) {
+                return false;
+            }
         }
     }
-    if (o->readCountIdx != 0U && result == I2C_STS_SUCCESS) {
+    if (o->readCountIdx != 0U && *result == I2C_STS_SUCCESS) {
         wr(base, kICSTR, I2C_INT_ALL);
         wr(base, kICCNT, (uint32_t)o->readCountIdx);
         set_receiver(base, t);
         mdr_set(base, I2C_MDR_STT);
-        wait_set(base, I2C_STS_BUS_BUSY | kErrBits);
+        if (!wait_set(base, I2C_STS_BUS_BUSY | kErrBits, deadline)) {
+            return false;
+        }
         while (o->readCountIdx != 0U) {
-            wait_set(base, I2C_INT_RECV_READY | I2C_INT_ARB_LOST | I2C_INT_NO_ACK);
+            if (!wait_set(base, I2C_INT_RECV_READY | I2C_INT_ARB_LOST | I2C_INT_NO_ACK, deadline)) {
+                return false;
+            }
             const uint32_t st = rd(base, kICSTR) & (I2C_INT_ARB_LOST | I2C_INT_NO_ACK);
             if (st != 0U) {
-                result = err_result(st);
+                *result = err_result(st);
                 break;
             }
             *o->readBufIdx++ = (uint8_t)rd(base, kICDRR);
             o->readCountIdx--;
         }
         mdr_set(base, I2C_MDR_STP);
-        wait_set(base, I2C_INT_STOP_CONDITION);
+        if (!wait_set(base, I2C_INT_STOP_CONDITION, deadline)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A polled transfer; one that runs out of its time is stopped by a reset of
+// the module and returns the time-out.
+int32_t transfer_polled(I2C_Handle handle, I2C_Transaction *t)
+{
+    I2C_Object *o = handle->object;
+    const PollDeadline deadline(t->timeout);
+    int32_t result = I2C_STS_SUCCESS;
+    if (!run_polled(o, t, deadline, &result)) {
+        configure_module(handle);
+        result = I2C_STS_ERR_TIMEOUT;
     }
     t->writeCount -= o->writeCountIdx;
     t->readCount -= o->readCountIdx;
@@ -326,6 +390,41 @@ bool wait_bus_free(uint32_t base)
     const bool busy = (rd(base, kICSTR) & I2C_STS_BUS_BUSY) != 0U;
     wr(base, kICSTR, I2C_INT_ALL);
     return !busy;
+}
+
+// Holds the module in reset (which drops a transfer and lets go of the bus),
+// then sets it up as open does.
+void configure_module(I2C_Handle handle)
+{
+    const I2C_Object *o = handle->object;
+    const I2C_HwAttrs *attrs = handle->hwAttrs;
+    const uint32_t base = o->baseAddr;
+    clr_bits(base, kICMDR, I2C_MDR_IRS);
+    set_clocks(base, attrs->funcClk, o->i2cParams.bitRate);
+    wr(base, kICSTR, I2C_INT_ALL);
+    clr_bits(base, kICIMR, I2C_INT_ALL);
+    wr(base, kICOAR, kOwnAddrDuringInit);
+    wr(base, kICMDR, kInitMode);
+    set_bits(base, kICMDR, I2C_MDR_IRS);
+    wr(base, kICOAR, attrs->ownTargetAddr);
+}
+
+// Stops the transaction in flight (interrupts masked by the caller): the
+// module is reset so that it writes none of the caller's buffers later; the
+// counts are reduced to the bytes moved, as at completion.
+void abort_transfer(I2C_Handle handle)
+{
+    I2C_Object *o = handle->object;
+    configure_module(handle);
+    I2C_Transaction *t = o->currentTransaction;
+    if (t != nullptr) {
+        t->readCount -= o->readCountIdx;
+        t->writeCount -= o->writeCountIdx;
+    }
+    o->currentTransaction = nullptr;
+    o->headPtr = nullptr;
+    o->tailPtr = nullptr;
+    o->state = I2C_STATE_IDLE;
 }
 
 }  // namespace
@@ -427,15 +526,7 @@ I2C_Handle I2C_open(uint32_t index, const I2C_Params *params)
     o->tailPtr = nullptr;
     o->transferStatus = I2C_STS_SUCCESS;
 
-    const uint32_t base = o->baseAddr;
-    clr_bits(base, kICMDR, I2C_MDR_IRS);
-    set_clocks(base, attrs->funcClk, o->i2cParams.bitRate);
-    wr(base, kICSTR, I2C_INT_ALL);
-    clr_bits(base, kICIMR, I2C_INT_ALL);
-    wr(base, kICOAR, kOwnAddrDuringInit);
-    wr(base, kICMDR, kInitMode);
-    set_bits(base, kICMDR, I2C_MDR_IRS);
-    wr(base, kICOAR, attrs->ownTargetAddr);
+    configure_module(handle);
     SemaphoreP_post(&gI2cDrvObj.lockObj);
     return handle;
 }
@@ -447,25 +538,34 @@ void I2C_close(I2C_Handle handle)
     }
     I2C_Object *o = handle->object;
     (void)SemaphoreP_pend(&gI2cDrvObj.lockObj, SystemP_WAIT_FOREVER_TICKS);
-    if (o->headPtr == nullptr) {
-        clr_bits(o->baseAddr, kICIMR, 0x7FU);
-        clr_bits(o->baseAddr, kICMDR, I2C_MDR_IRS);
-        if (handle->hwAttrs->enableIntr) {
-            HwiP_destruct(&o->hwiObj);
-        }
-        SemaphoreP_destruct(&o->mutex);
-        if (o->i2cParams.transferMode == I2C_MODE_BLOCKING) {
-            SemaphoreP_destruct(&o->transferComplete);
-        }
-        o->isOpen = false;
+    // Transactions still queued or on the bus are dropped without their
+    // callbacks: the module is held in reset before anything is destroyed,
+    // so nothing writes their buffers afterwards.
+    const uintptr_t key = HwiP_disable();
+    clr_bits(o->baseAddr, kICIMR, 0x7FU);
+    clr_bits(o->baseAddr, kICMDR, I2C_MDR_IRS);
+    o->headPtr = nullptr;
+    o->tailPtr = nullptr;
+    o->currentTransaction = nullptr;
+    o->state = I2C_STATE_IDLE;
+    HwiP_restore(key);
+    if (handle->hwAttrs->enableIntr) {
+        HwiP_destruct(&o->hwiObj);
     }
+    SemaphoreP_destruct(&o->mutex);
+    if (o->i2cParams.transferMode == I2C_MODE_BLOCKING) {
+        SemaphoreP_destruct(&o->transferComplete);
+    }
+    o->isOpen = false;
     SemaphoreP_post(&gI2cDrvObj.lockObj);
 }
 
 int32_t I2C_transfer(I2C_Handle handle, I2C_Transaction *transaction)
 {
+    // The module counts the bytes of each direction in its 16-bit ICCNT.
     if (handle == nullptr || transaction == nullptr || !handle->object->isOpen ||
-        (transaction->writeCount == 0U && transaction->readCount == 0U)) {
+        (transaction->writeCount == 0U && transaction->readCount == 0U) || transaction->writeCount > kMaxByteCount ||
+        transaction->readCount > kMaxByteCount) {
         return I2C_STS_ERR;
     }
     // Only the controller side of the bus is served.
@@ -480,6 +580,14 @@ int32_t I2C_transfer(I2C_Handle handle, I2C_Transaction *transaction)
     const bool callbackMode = o->i2cParams.transferMode == I2C_MODE_CALLBACK;
     if (callbackMode) {
         const uintptr_t key = HwiP_disable();
+        // A transaction still queued is refused: linking it again would cut
+        // the queue behind it.
+        for (const I2C_Transaction *q = o->headPtr; q != nullptr; q = q->nextPtr) {
+            if (q == transaction) {
+                HwiP_restore(key);
+                return I2C_STS_ERR;
+            }
+        }
         if (o->headPtr != nullptr) {
             transaction->nextPtr = nullptr;
             o->tailPtr->nextPtr = transaction;
@@ -511,7 +619,20 @@ int32_t I2C_transfer(I2C_Handle handle, I2C_Transaction *transaction)
         HwiP_enableInt(attrs->intNum);
         if (!callbackMode) {
             if (SemaphoreP_pend(&o->transferComplete, transaction->timeout) != SystemP_SUCCESS) {
-                result = I2C_STS_ERR_TIMEOUT;
+                const uintptr_t key = HwiP_disable();
+                const bool inFlight = o->currentTransaction == transaction;
+                if (inFlight) {
+                    abort_transfer(handle);
+                }
+                HwiP_restore(key);
+                if (inFlight) {
+                    result = I2C_STS_ERR_TIMEOUT;
+                } else {
+                    // It completed between the time-out and the stop: take
+                    // the post it left and report how it ended.
+                    (void)SemaphoreP_pend(&o->transferComplete, SystemP_NO_WAIT_TICKS);
+                    result = o->transferStatus;
+                }
             } else {
                 // The completion result itself: an error that ends the
                 // transaction with -1 must not read as success.
@@ -520,7 +641,7 @@ int32_t I2C_transfer(I2C_Handle handle, I2C_Transaction *transaction)
         }
     } else {
         start_transfer(handle, transaction);
-        result = transfer_polled(o, transaction);
+        result = transfer_polled(handle, transaction);
     }
     SemaphoreP_post(&o->mutex);
     return result;

@@ -434,7 +434,8 @@ void MCSPI_close(MCSPI_Handle handle)
 
 int32_t MCSPI_chConfig(MCSPI_Handle handle, const MCSPI_ChConfig *chCfg)
 {
-    if (handle == NULL || chCfg == NULL || chCfg->chNum >= MCSPI_MAX_NUM_CHANNELS) {
+    if (handle == NULL || chCfg == NULL || chCfg->chNum >= MCSPI_MAX_NUM_CHANNELS ||
+        chCfg->trMode > MCSPI_TR_MODE_TX_ONLY || handle->object->isOpen != 1U) {
         return SystemP_FAILED;
     }
     MCSPI_Object *obj = handle->object;
@@ -534,8 +535,12 @@ int32_t MCSPI_transfer(MCSPI_Handle handle, MCSPI_Transaction *transaction)
     }
     MCSPI_Object *obj = handle->object;
     const MCSPI_Attrs *attrs = handle->attrs;
-    if (transaction->count == 0U || transaction->channel >= MCSPI_MAX_NUM_CHANNELS || transaction->dataSize < 4U ||
-        transaction->dataSize > 32U || obj->chObj[transaction->channel].isOpen != 1U) {
+    // Where the hardware counts the words (the controller's word count, the
+    // DMA parameter set) a larger count cannot be expressed.
+    const bool wordCounted = attrs->operMode == MCSPI_OPER_MODE_DMA || isController(obj);
+    if (obj->isOpen != 1U || transaction->count == 0U || (wordCounted && transaction->count > MCSPI_MAX_WORD_COUNT) ||
+        transaction->channel >= MCSPI_MAX_NUM_CHANNELS || transaction->dataSize < 4U || transaction->dataSize > 32U ||
+        obj->chObj[transaction->channel].isOpen != 1U) {
         transaction->status = MCSPI_TRANSFER_INVALID;
         return SystemP_FAILED;
     }
@@ -610,11 +615,24 @@ int32_t MCSPI_transfer(MCSPI_Handle handle, MCSPI_Transaction *transaction)
         DebugP_assert(obj->transferSem != NULL);
         if (SemaphoreP_pend(&obj->transferSemObj, obj->openPrms.transferTimeout) != SystemP_SUCCESS) {
             const uintptr_t k = HwiP_disable();
-            MCSPI_stopChannel(obj, chObj, ch);
-            transaction->status = MCSPI_TRANSFER_TIMEOUT;
-            obj->currTransaction = NULL;
+            const bool inFlight = obj->currTransaction == transaction;
+            if (inFlight) {
+                MCSPI_stopChannel(obj, chObj, ch);
+                if (attrs->operMode == MCSPI_OPER_MODE_DMA) {
+                    (void)MCSPI_dmaStop(obj, attrs, chObj, ch);
+                }
+                transaction->status = MCSPI_TRANSFER_TIMEOUT;
+                obj->currTransaction = NULL;
+            }
             HwiP_restore(k);
-            status = SystemP_FAILED;
+            if (!inFlight) {
+                // It completed between the time-out and the stop: take the
+                // post it left, so that the next transfer does not return early.
+                (void)SemaphoreP_pend(&obj->transferSemObj, SystemP_NO_WAIT_TICKS);
+            }
+            if (inFlight || transaction->status != MCSPI_TRANSFER_COMPLETED) {
+                status = SystemP_FAILED;
+            }
         }
     }
     return status;

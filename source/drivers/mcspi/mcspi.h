@@ -47,6 +47,11 @@ extern "C" {
 #define MCSPI_TRANSFER_INVALID (3U)
 #define MCSPI_TRANSFER_TIMEOUT (5U)
 
+/* The most words one transfer can move where the hardware counts them: the
+ * controller's word count (polled and interrupt modes) and the DMA mode's
+ * 16-bit parameter-set count. */
+#define MCSPI_MAX_WORD_COUNT (0xFFFFU)
+
 /* "None" or "any" in the DMA channel record. */
 #define MCSPI_DMA_NONE (0xFFFFU)
 
@@ -282,6 +287,8 @@ int32_t MCSPI_dmaChInit(MCSPI_Handle handle, const MCSPI_ChConfig *chCfg, const 
 int32_t MCSPI_dmaClose(MCSPI_Handle handle, const MCSPI_ChConfig *chCfg);
 int32_t MCSPI_dmaTransfer(MCSPI_Object *obj, MCSPI_ChObject *chObj, const MCSPI_Attrs *attrs,
                           MCSPI_Transaction *transaction);
+/* Stops a DMA transfer through the backend's stop function (-1 without one). */
+int32_t MCSPI_dmaStop(MCSPI_Object *obj, const MCSPI_Attrs *attrs, MCSPI_ChObject *chObj, uint32_t chNum);
 /* Stops a channel after a non-DMA transfer or a timed-out wait (driver-internal, shared with the backend). */
 void MCSPI_stopChannel(MCSPI_Object *obj, MCSPI_ChObject *chObj, uint32_t chNum);
 

@@ -38,6 +38,9 @@ int32_t MCSPI_dmaChConfig(MCSPI_Handle handle, const MCSPI_ChConfig *chCfg, cons
     if (handle == NULL || chCfg == NULL || dmaChCfg == NULL || chCfg->chNum >= MCSPI_MAX_NUM_CHANNELS) {
         return SystemP_FAILED;
     }
+    if (handle->object->isOpen != 1U || chCfg->trMode > MCSPI_TR_MODE_TX_ONLY) {
+        return SystemP_FAILED;
+    }
     if (handle->object->openPrms.msMode == MCSPI_MS_MODE_PERIPHERAL && chCfg->chNum != 0U) {
         DebugP_logError("[MCSPI] Only channel 0 supported in peripheral mode !!!\r\n");
         return SystemP_FAILED;
@@ -78,6 +81,18 @@ int32_t MCSPI_dmaTransfer(MCSPI_Object *obj, MCSPI_ChObject *chObj, const MCSPI_
     }
     if (dma->fxns != NULL && dma->fxns->dmaTransferControllerFxn != NULL) {
         return dma->fxns->dmaTransferControllerFxn(obj, chObj, attrs, transaction);
+    }
+    return SystemP_SUCCESS;
+}
+
+int32_t MCSPI_dmaStop(MCSPI_Object *obj, const MCSPI_Attrs *attrs, MCSPI_ChObject *chObj, uint32_t chNum)
+{
+    const MCSPI_DmaConfig *dma = obj->mcspiDmaHandle;
+    if (dma == NULL) {
+        return SystemP_FAILED;
+    }
+    if (dma->fxns != NULL && dma->fxns->dmaStopFxn != NULL) {
+        return dma->fxns->dmaStopFxn(obj, attrs, chObj, chNum);
     }
     return SystemP_SUCCESS;
 }

@@ -69,8 +69,11 @@ void releaseDirection(EDMA_Handle edma, const MCSPI_DmaChConfig *cfg, bool rx, i
     uint32_t param = rx ? cfg->edmaRxParam : cfg->edmaTxParam;
     Edma_IntrObject *intr = (Edma_IntrObject *)(rx ? &cfg->edmaIntrObjRx : &cfg->edmaIntrObjTx);
     *status += EDMA_unregisterIntr(edma, intr);
+    // The channel was event-triggered: freeing it in that mode also clears
+    // its event enable, so nothing stays armed for the SPI's requests.
     (void)EDMAFreeChannelRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, EDMA_CHANNEL_TYPE_DMA, dmaCh,
-                                EDMA_TRIG_MODE_MANUAL, tcc, rx ? kRxQueue : kTxQueue);
+                                EDMA_TRIG_MODE_EVENT, tcc, rx ? kRxQueue : kTxQueue);
+    EDMAClrEvtRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, dmaCh);
     if (dmaCh != MCSPI_DMA_NONE) {
         (void)EDMA_freeDmaChannel(edma, &dmaCh);
     }
@@ -79,6 +82,14 @@ void releaseDirection(EDMA_Handle edma, const MCSPI_DmaChConfig *cfg, bool rx, i
     }
     if (param != MCSPI_DMA_NONE) {
         (void)EDMA_freeParam(edma, &param);
+    }
+}
+
+void disarm(const MCSPI_DmaChConfig *cfg, uint32_t dmaCh)
+{
+    if (dmaCh != MCSPI_DMA_NONE) {
+        (void)EDMADisableTransferRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, dmaCh, EDMA_TRIG_MODE_EVENT);
+        EDMAClrEvtRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, dmaCh);
     }
 }
 
@@ -229,6 +240,17 @@ int32_t MCSPI_edmaStop(MCSPI_Object *obj, const MCSPI_Attrs *attrs, MCSPI_ChObje
         dmaBits = MCSPI_CHCONF_DMAW;
     }
     HW_WR_REG32_RAW(confAddr, HW_RD_REG32_RAW(confAddr) & ~dmaBits);
+    // Disarm the EDMA channels: a stopped transfer (a timed-out one still
+    // has words left in its parameter sets) must not move data on a later
+    // request. A finished one is disarmed alike; the next transfer re-arms.
+    const MCSPI_DmaChConfig *cfg = &chObj->dmaChCfg;
+    const uint32_t trMode = chObj->chCfg.trMode;
+    if (usesRx(trMode)) {
+        disarm(cfg, cfg->edmaRxChId);
+    }
+    if (usesTx(trMode)) {
+        disarm(cfg, cfg->edmaTxChId);
+    }
     return SystemP_SUCCESS;
 }
 

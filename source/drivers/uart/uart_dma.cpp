@@ -217,7 +217,13 @@ int32_t transfer(UART_Handle handle, UART_Object *o, UART_Transaction *trans, bo
     }
     const uint32_t mode = write ? o->prms.writeMode : o->prms.readMode;
     if (mode == UART_TRANSFER_CALLBACK) {
-        trans->count = 0u;
+        // 0 while in flight; a transfer that already completed keeps the
+        // count its completion set.
+        const uintptr_t key = HwiP_disable();
+        if ((write ? o->writeTrans : o->readTrans) == trans) {
+            trans->count = 0u;
+        }
+        HwiP_restore(key);
         return SystemP_SUCCESS;
     }
     SemaphoreP_Object *sem = write ? &o->writeTransferSemObj : &o->readTransferSemObj;
@@ -243,6 +249,7 @@ void completion(void *args, bool write)
         return;  // stopped after a timeout
     }
     trans->status = UART_XFER_STATUS_OK;
+    trans->count = write ? o->writeSizeRemaining : o->readSizeRemaining;  // all asked bytes moved
     *slot = nullptr;
     const uint32_t mode = write ? o->prms.writeMode : o->prms.readMode;
     if (mode == UART_TRANSFER_CALLBACK) {

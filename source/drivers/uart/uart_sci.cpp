@@ -130,9 +130,19 @@ void releaseInstance(UART_Config *config)
     UART_dmaRelease(config);
 }
 
-bool checkParams(const UART_Params &p)
+// The baud register holds inputClkFreq / (baudRate * 16) - 1 in 24 bits: a
+// rate above a sixteenth of the clock, or too low for 24 bits, cannot be made.
+constexpr uint64_t kBaudDivisorMax = 0x00FFFFFFu;
+
+bool baudRateFits(uint32_t inputClkFreq, uint32_t baudRate)
 {
-    if (p.dataLength > 7u || p.parityType > 3u || p.baudRate == 0u) {
+    const uint64_t perBit = static_cast<uint64_t>(baudRate) * 16u;
+    return baudRate != 0u && perBit <= inputClkFreq && (inputClkFreq / perBit) - 1u <= kBaudDivisorMax;
+}
+
+bool checkParams(const UART_Params &p, uint32_t inputClkFreq)
+{
+    if (p.dataLength > 7u || p.parityType > 3u || !baudRateFits(inputClkFreq, p.baudRate)) {
         return false;
     }
     if (p.readMode == UART_TRANSFER_CALLBACK && p.readCallbackFxn == nullptr) {
@@ -249,11 +259,14 @@ int32_t writeInterrupt(UART_Handle handle, UART_Object *o, UART_Transaction *tra
         }
         return SystemP_SUCCESS;
     }
-    txIntrEnable(o);
     if (o->prms.writeMode == UART_TRANSFER_CALLBACK) {
+        // Zeroed before the interrupt can complete it: the handler then
+        // sets the bytes written, and nothing here overwrites them.
         trans->count = 0u;
+        txIntrEnable(o);
         return SystemP_SUCCESS;
     }
+    txIntrEnable(o);
     if (SemaphoreP_pend(&o->writeTransferSemObj, trans->timeout) == SystemP_SUCCESS) {
         return (trans->status == UART_XFER_STATUS_OK) ? SystemP_SUCCESS : SystemP_FAILED;
     }
@@ -270,11 +283,12 @@ int32_t writeInterrupt(UART_Handle handle, UART_Object *o, UART_Transaction *tra
 
 int32_t readInterrupt(UART_Object *o, UART_Transaction *trans)
 {
-    rxIntrEnable(o);
     if (o->prms.readMode == UART_TRANSFER_CALLBACK) {
-        trans->count = 0u;
+        trans->count = 0u;  // before the interrupt can complete it, as for writes
+        rxIntrEnable(o);
         return SystemP_SUCCESS;
     }
+    rxIntrEnable(o);
     if (SemaphoreP_pend(&o->readTransferSemObj, trans->timeout) == SystemP_SUCCESS) {
         return (trans->status == UART_XFER_STATUS_OK) ? SystemP_SUCCESS : SystemP_FAILED;
     }
@@ -409,7 +423,7 @@ UART_Handle UART_open(uint32_t index, const UART_Params *prms)
         } else {
             UART_Params_init(&o->prms);
         }
-        bool ok = checkParams(o->prms);
+        bool ok = checkParams(o->prms, config->attrs->inputClkFreq);
         if (ok) {
             configInstance(config);
             ok = SemaphoreP_constructMutex(&o->lockObj) == SystemP_SUCCESS;
@@ -482,6 +496,9 @@ UART_Handle UART_getHandle(uint32_t index)
 
 void UART_flushTxFifo(UART_Handle handle)
 {
+    if (handle == nullptr || handle->object == nullptr || handle->object->pSCIRegs == nullptr) {
+        return;
+    }
     UART_Object *o = handle->object;
     const uint32_t start = ClockP_getTicks();
     uint32_t timeoutElapsed = FALSE;

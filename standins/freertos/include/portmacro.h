@@ -61,6 +61,15 @@ void vPortSetBASEPRI(uint32_t ulNewMask);
 #define portSET_INTERRUPT_MASK_FROM_ISR() ulPortRaiseBASEPRI()
 #define portCLEAR_INTERRUPT_MASK_FROM_ISR(x) vPortSetBASEPRI(x)
 
+/*
+ * Kernel calls from interrupt routines are allowed only up to the interrupt
+ * ceiling: a routine more urgent than configMAX_SYSCALL_INTERRUPT_PRIORITY
+ * is not masked by the kernel's critical sections and would change its
+ * lists under it. The check stops such a call at the kernel's assertion.
+ */
+void vPortValidateInterruptPriority(void);
+#define portASSERT_IF_INTERRUPT_PRIORITY_INVALID() vPortValidateInterruptPriority()
+
 /* Non-zero while the core handles an exception. */
 BaseType_t xPortIsInsideInterrupt(void);
 

@@ -11,6 +11,8 @@ constexpr uint32_t kScbIcsr = 0xE000ED04u;
 constexpr uint32_t kIcsrPendSvSet = 1u << 28;
 constexpr uint32_t kIcsrVectActive = 0x1FFu;
 constexpr uint32_t kScbCpacr = 0xE000ED88u;
+constexpr uint32_t kNvicIpr = 0xE000E400u;  // one priority byte per interrupt line
+constexpr uint32_t kFirstExternalException = 16u;
 constexpr uint32_t kCpacrFullFpuAccess = 0x00F00000u;  // CP10 and CP11
 
 // BASEPRI found by the outermost critical section, restored when it ends.
@@ -57,6 +59,17 @@ void vPortSetBASEPRI(uint32_t ulNewMask) { Cpu_setBasepri(ulNewMask); }
 BaseType_t xPortIsInsideInterrupt(void)
 {
     return (HW_RD_REG32_RAW(kScbIcsr) & kIcsrVectActive) != 0u ? pdTRUE : pdFALSE;
+}
+
+void vPortValidateInterruptPriority(void)
+{
+    const uint32_t active = HW_RD_REG32_RAW(kScbIcsr) & kIcsrVectActive;
+    if (active >= kFirstExternalException) {
+        const uint32_t line = active - kFirstExternalException;
+        const uint32_t word = HW_RD_REG32_RAW(kNvicIpr + (line & ~3u));
+        const uint32_t priority = (word >> (8u * (line & 3u))) & 0xFFu;
+        configASSERT(priority >= configMAX_SYSCALL_INTERRUPT_PRIORITY);
+    }
 }
 
 void vPortPendSwitch(void)

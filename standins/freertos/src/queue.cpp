@@ -365,6 +365,7 @@ TaskHandle_t xQueueGetMutexHolderFromISR(QueueHandle_t xSemaphore)
 BaseType_t xQueueGenericSendFromISR(QueueHandle_t xQueue, const void *pvItemToQueue,
                                     BaseType_t *pxHigherPriorityTaskWoken, BaseType_t xCopyPosition)
 {
+    portASSERT_IF_INTERRUPT_PRIORITY_INVALID();
     RtosQueue *q = xQueue;
     configASSERT(q != nullptr && !isMutex(q));
     configASSERT(pvItemToQueue != nullptr || q->itemSize == 0u);
@@ -389,6 +390,7 @@ BaseType_t xQueueGiveFromISR(QueueHandle_t xQueue, BaseType_t *pxHigherPriorityT
 
 BaseType_t xQueueReceiveFromISR(QueueHandle_t xQueue, void *pvBuffer, BaseType_t *pxHigherPriorityTaskWoken)
 {
+    portASSERT_IF_INTERRUPT_PRIORITY_INVALID();
     RtosQueue *q = xQueue;
     configASSERT(q != nullptr && !isMutex(q));
     configASSERT(pvBuffer != nullptr || q->itemSize == 0u);
@@ -407,6 +409,7 @@ BaseType_t xQueueReceiveFromISR(QueueHandle_t xQueue, void *pvBuffer, BaseType_t
 
 BaseType_t xQueuePeekFromISR(QueueHandle_t xQueue, void *pvBuffer)
 {
+    portASSERT_IF_INTERRUPT_PRIORITY_INVALID();
     configASSERT(xQueue != nullptr && pvBuffer != nullptr);
     BaseType_t received = errQUEUE_EMPTY;
     const uint32_t mask = portSET_INTERRUPT_MASK_FROM_ISR();

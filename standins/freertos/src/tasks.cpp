@@ -514,6 +514,9 @@ void vTaskDelete(TaskHandle_t xTaskToDelete)
     taskENTER_CRITICAL();
     RtosTask *t = xTaskToDelete != nullptr ? xTaskToDelete : current();
     configASSERT(t != nullptr && t->list != kListDeleted);
+    // A mutex names its holder: deleting the holder would strand the mutex,
+    // or let it name the next task created in this memory.
+    configASSERT(t->mutexesHeld == 0u);
     unlink(t);
     for (RtosTask **link = &gAllTasks; *link != nullptr; link = &(*link)->allNext) {
         if (*link == t) {
@@ -646,6 +649,7 @@ void vTaskResume(TaskHandle_t xTaskToResume)
 
 BaseType_t xTaskResumeFromISR(TaskHandle_t xTaskToResume)
 {
+    portASSERT_IF_INTERRUPT_PRIORITY_INVALID();
     BaseType_t yield = pdFALSE;
     const uint32_t mask = portSET_INTERRUPT_MASK_FROM_ISR();
     if (xTaskToResume != nullptr && xTaskToResume->list == kListSuspended) {

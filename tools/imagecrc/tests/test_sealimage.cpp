@@ -250,23 +250,19 @@ TEST_F(SealImageTest, PathsThatCannotBeOpenedForUpdate)
     EXPECT_FALSE(std::filesystem::exists(dir + "/missing.bin"));
 }
 
-TEST_F(SealImageTest, FullDeviceReportsTheFailedWrite)
+// Only regular files hold an image: devices and pipes are refused before
+// anything is read or written (/dev/null and /dev/zero would otherwise
+// "succeed" having stored nothing).
+TEST_F(SealImageTest, OnlyRegularFilesAreSealed)
 {
-    ASSERT_TRUE(std::filesystem::exists("/dev/full"));
-    const RunResult r = runBinary({"/dev/full"});
-    EXPECT_EQ(1, r.status);
-    EXPECT_EQ("", r.out);
-    EXPECT_EQ("sealimage: cannot write the CRC trailer to /dev/full: No space left on device\n", r.err);
-}
-
-TEST_F(SealImageTest, UnseekableFileReportsTheFailedSizeQuery)
-{
-    const std::string path = dir + "/pipe";
-    ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
-    const RunResult r = runBinary({path});
-    EXPECT_EQ(1, r.status);
-    EXPECT_EQ("", r.out);
-    EXPECT_EQ("sealimage: cannot determine the size of " + path + ": Illegal seek\n", r.err);
+    const std::string pipe = dir + "/pipe";
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    for (const std::string &path : {std::string("/dev/null"), std::string("/dev/zero"), std::string("/dev/full"), pipe}) {
+        const RunResult r = runBinary({path});
+        EXPECT_EQ(1, r.status) << path;
+        EXPECT_EQ("", r.out) << path;
+        EXPECT_EQ("sealimage: " + path + " is not a regular file; no CRC appended\n", r.err);
+    }
 }
 
 TEST_F(SealImageTest, TrailerAgreesWithZlibOnAssortedFileSizes)
@@ -322,8 +318,10 @@ size_t faultyWrite(const void *buffer, size_t size, size_t count, FILE *file)
     if (count <= gPlan.writeKeeps) {
         return std::fwrite(buffer, size, count, file);
     }
-    errno = ENOSPC;
-    return 0;
+    // A disk that fills up mid-write: the bytes that fit land.
+    const size_t kept = std::fwrite(buffer, size, gPlan.writeKeeps, file);
+    errno             = ENOSPC;
+    return kept;
 }
 
 int64_t faultyTell(FILE *file)
@@ -404,8 +402,8 @@ TEST_F(SealImageFaults, TrailerFailuresAreNeverReportedAsSuccess)
     };
     const Case cases[] = {
         {"short write", 2, false, 0, false, "sealimage: cannot write the CRC trailer to @: No space left on device\n"},
-        {"failed close", 4, true, 0, true, "sealimage: cannot write the CRC trailer to @: Input/output error\n"},
-        {"size unknown after write", 4, false, 2, true,
+        {"failed close", 4, true, 0, false, "sealimage: cannot write the CRC trailer to @: Input/output error\n"},
+        {"size unknown after write", 4, false, 3, true,
          "sealimage: CRC trailer written, but the new size of @ is unknown: Bad file descriptor\n"},
     };
     for (const Case &c : cases) {
@@ -423,6 +421,38 @@ TEST_F(SealImageFaults, TrailerFailuresAreNeverReportedAsSuccess)
         EXPECT_EQ(expect, r.err) << c.name;
         EXPECT_EQ(c.trailerLands ? withTrailer(data, zlibCrc(data)) : data, readFile(path)) << c.name;
     }
+}
+
+// A file that grows between the read and the trailer (another writer, or a
+// second run that sealed it first) keeps what it has and gets no trailer.
+std::string gGrowPath;
+
+size_t growingRead(void *buffer, size_t size, size_t count, FILE *file)
+{
+    const size_t got = std::fread(buffer, size, count, file);
+    FILE        *other = std::fopen(gGrowPath.c_str(), "ab");
+    if (other != nullptr) {
+        std::fputs("more", other);
+        std::fclose(other);
+    }
+    return got;
+}
+
+const SealImage_Io kGrowingIo = {SealImage_stdio.open,  SealImage_stdio.seek,  SealImage_stdio.tell,
+                                 growingRead,           SealImage_stdio.write, SealImage_stdio.flush,
+                                 SealImage_stdio.error, SealImage_stdio.close};
+
+TEST_F(SealImageFaults, FileThatGrowsWhileReadGetsNoTrailer)
+{
+    const Bytes data = pattern(1000, 5u);
+    gGrowPath        = makeFile("image.bin", data);
+    const RunResult r = runWith(&kGrowingIo, gGrowPath);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("sealimage: " + gGrowPath + " changed while it was sealed; no CRC appended\n", r.err);
+    Bytes grown = data;
+    grown.insert(grown.end(), {'m', 'o', 'r', 'e'});
+    EXPECT_EQ(grown, readFile(gGrowPath));
 }
 
 // A virtual file of any size: zeros followed by "123456789", served without

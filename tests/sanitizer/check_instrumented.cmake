@@ -1,0 +1,11 @@
+# Fails unless PROGRAM calls into both sanitizers' runtimes.
+execute_process(COMMAND nm -u ${PROGRAM} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${PROGRAM}")
+endif()
+foreach(prefix __asan_ __ubsan_)
+  string(FIND "${symbols}" "${prefix}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${PROGRAM} is not built with the sanitizers (no ${prefix} calls)")
+  endif()
+endforeach()
