@@ -69,6 +69,15 @@ TEST_F(HostFileCheck, ValuesMissingFromEitherFileFail)
     EXPECT_EQ(HostFile_countFailed(out_, ref_, 4U, 0.005), 2U);
 }
 
+TEST_F(HostFileCheck, FilesEndExactlyAfterTheComparedValues)
+{
+    const float values[] = {1.0f, 2.0f, 3.0f};
+    fill(values, 2, values, 3);
+    EXPECT_EQ(HostFile_countFailed(out_, ref_, 2U, 0.005), 0U);
+    EXPECT_EQ(HostFile_isAtEnd(out_), 1);
+    EXPECT_EQ(HostFile_isAtEnd(ref_), 0) << "one reference value was never compared";
+}
+
 TEST(HostFilePerformance, Percentages)
 {
     EXPECT_DOUBLE_EQ(HostFile_performance(200U, 0U), 100.0);

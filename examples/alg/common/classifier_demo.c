@@ -72,6 +72,7 @@ static void readConfig(Classifier_moduleConfig *moduleConfig, uint32_t *numObser
     DebugP_assert(fread(&config.num_frames, sizeof(int32_t), 1U, fpCfg) == 1U);
     DebugP_assert(fread(&config.num_features, sizeof(int32_t), 1U, fpCfg) == 1U);
     DebugP_assert(fread(&config.num_classes, sizeof(int32_t), 1U, fpCfg) == 1U);
+    DebugP_assert(HostFile_isAtEnd(fpCfg));
     fclose(fpCfg);
     DebugP_assert(CLASSIFIER_NUM_FRAMES == config.num_frames);
     DebugP_assert(CLASSIFIER_NUM_FEATURES == config.num_features);
@@ -119,6 +120,7 @@ static void generateBenchmarkData(uint32_t numObservations, Classifier_moduleCon
     }
 
     classifier_delete(handle);
+    DebugP_assert(HostFile_isAtEnd(fpFeat));
     fclose(fpFeat);
     /* Output files are checked on close: a lost write would make a stale result. */
     DebugP_assert(fclose(fpPred) == 0);
@@ -135,6 +137,7 @@ static void validateBenchmarkData(uint32_t numObservations)
 
     const uint32_t compared = numObservations * (uint32_t)CLASSIFIER_NUM_CLASSES;
     const uint32_t failed = HostFile_countFailed(fpPred, fpPredRef, compared, PRED_TOLERANCE);
+    DebugP_assert(HostFile_isAtEnd(fpPredRef));
     fclose(fpPred);
     fclose(fpPredRef);
 

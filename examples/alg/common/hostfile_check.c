@@ -20,6 +20,8 @@ uint32_t HostFile_countFailed(FILE *fpOut, FILE *fpRef, uint32_t count, double t
     return failed;
 }
 
+int32_t HostFile_isAtEnd(FILE *fp) { return (fgetc(fp) == EOF) ? 1 : 0; }
+
 double HostFile_performance(uint32_t compared, uint32_t failed)
 {
     if (compared == 0U) {

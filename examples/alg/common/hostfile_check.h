@@ -20,6 +20,14 @@ extern "C" {
  */
 uint32_t HostFile_countFailed(FILE *fpOut, FILE *fpRef, uint32_t count, double tolerance);
 
+/*
+ * 1 when the file has nothing left to read. A run's verdict covers its whole
+ * test bench: after the counted values, every input and reference file must
+ * end (a count lowered in the configuration, or data appended to a file, is
+ * caught here).
+ */
+int32_t HostFile_isAtEnd(FILE *fp);
+
 /* (compared - failed) / compared x 100; 0 when nothing was compared. */
 double HostFile_performance(uint32_t compared, uint32_t failed);
 

@@ -99,6 +99,7 @@ static void validateBenchmarkData(void)
 
     const uint32_t compared = NUM_FRAMES_PROCESSED * (uint32_t)FEATEXTRACT_NUM_FEATURES;
     const uint32_t failed = HostFile_countFailed(fpFeatOut, fpFeatOutRef, compared, FEAT_TOLERANCE);
+    DebugP_assert(HostFile_isAtEnd(fpFeatOutRef));
 
     DebugP_log("Total features compared: %d!!\r\n", (int)compared);
     DebugP_log("Total features failed: %d!!\r\n", (int)failed);
@@ -180,6 +181,10 @@ void featextract_demo_main(void *args)
     featExtract_free(gConfig.detMatrixMax, noOfPts * (uint32_t)sizeof(uint32_t));
     featExtract_free(gConfig.elev_idx, noOfPts * (uint32_t)sizeof(int16_t));
     featExtract_free(gConfig.azim_idx, noOfPts * (uint32_t)sizeof(int16_t));
+    DebugP_assert(HostFile_isAtEnd(fpCfg));
+    DebugP_assert(HostFile_isAtEnd(fpDetMat));
+    DebugP_assert(HostFile_isAtEnd(fpElAz));
+    DebugP_assert(HostFile_isAtEnd(fpMaxDet));
     fclose(fpCfg);
     fclose(fpDetMat);
     fclose(fpElAz);

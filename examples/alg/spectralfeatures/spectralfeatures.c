@@ -142,6 +142,7 @@ static void validateBenchmarkData(uint32_t numTests)
 
     const uint32_t compared = numTests * (uint32_t)FEATEXTRACT_NUM_FEATURES;
     const uint32_t failed = HostFile_countFailed(fpFeat, fpFeatRef, compared, FEAT_TOLERANCE);
+    DebugP_assert(HostFile_isAtEnd(fpFeatRef));
 
     DebugP_log("Total features compared: %d!!\r\n", (int)compared);
     DebugP_log("Total features failed: %d!!\r\n", (int)failed);
@@ -185,6 +186,8 @@ void featextract_demo_main(void *args)
         }
     }
 
+    DebugP_assert(HostFile_isAtEnd(fpCfg));
+    DebugP_assert(HostFile_isAtEnd(fpSpec));
     fclose(fpCfg);
     fclose(fpSpec);
     /* Output files are checked on close: a lost write would make a stale result. */
