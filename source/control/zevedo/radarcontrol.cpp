@@ -162,7 +162,7 @@ int32_t Zevedo_spawn(Zevedo_SpawnEntry fxn, const void *pValue, uint32_t flags)
 {
     (void)flags;
     Zevedo_MCB_t *mcb = &gZevedo_MCB;
-    DebugP_logInfo("Zevedo_spawn. Adding 0x%x\n", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(fxn)));
+    DebugP_logInfo("Zevedo_spawn. Adding 0x%x\n", static_cast<unsigned int>(reinterpret_cast<uintptr_t>(fxn)));
     uintptr_t key = HwiP_disable();
     Zevedo_ListNode_t *node = Zevedo_listRemove(&mcb->ptrSpawnFxnFreeList);
     HwiP_restore(key);

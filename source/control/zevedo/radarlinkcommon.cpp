@@ -45,7 +45,8 @@ void putNode(Zevedo_ListNode_t **list, Zevedo_ListNode_t *node)
     HwiP_restore(key);
 }
 
-uint32_t addr32(Zevedo_SpawnEntry fxn) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(fxn)); }
+// Code addresses are 32-bit on the device and in the simulation build.
+unsigned int addr32(Zevedo_SpawnEntry fxn) { return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(fxn)); }
 
 }  // namespace
 
