@@ -1,0 +1,285 @@
+// Radar control: the profile and chirp store. Profiles and chirps live in a
+// private heap as doubly linked lists guarded by the control block's mutex.
+#include <cstring>
+
+#include <kernel/dpl/DebugP.h>
+#include <kernel/dpl/SemaphoreP.h>
+
+#include "zevedo_internal.h"
+
+extern "C" {
+HeapP_Object gZelHeapObj;
+alignas(HeapP_BYTE_ALIGNMENT) uint8_t gZelHeapMem[ZEVEDO_HEAP_SIZE];
+}
+
+namespace {
+
+bool isHeapMemAllocated = false;
+
+Zevedo_Profile_t *asProfile(Zevedo_ListNode_t *node) { return reinterpret_cast<Zevedo_Profile_t *>(node); }
+Zevedo_Chirp_t *asChirp(Zevedo_ListNode_t *node) { return reinterpret_cast<Zevedo_Chirp_t *>(node); }
+Zevedo_ListNode_t *asNode(void *record) { return static_cast<Zevedo_ListNode_t *>(record); }
+
+class Lock {
+public:
+    explicit Lock(Zevedo_MCB_t *mcb) : mcb_(mcb) { (void)SemaphoreP_pend(&mcb_->cfgSemHandle, SystemP_WAIT_FOREVER_TICKS); }
+    ~Lock() { SemaphoreP_post(&mcb_->cfgSemHandle); }
+    Lock(const Lock &) = delete;
+    Lock &operator=(const Lock &) = delete;
+
+private:
+    Zevedo_MCB_t *mcb_;
+};
+
+int32_t clearErr(int32_t *errCode)
+{
+    *errCode = 0;
+    return 0;
+}
+
+bool onList(Zevedo_ListNode_t *list, const void *record)
+{
+    for (Zevedo_ListNode_t *n = list; n != nullptr; n = n->p_next) {
+        if (n == record) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void deleteProfileAndChirps(Zevedo_MCB_t *mcb, Zevedo_Profile_t *profile)
+{
+    while (profile->ptrChirpList != nullptr) {
+        Zevedo_internalDelChirp(asChirp(profile->ptrChirpList));
+    }
+    Zevedo_internalDelProfile(mcb, profile);
+}
+
+}  // namespace
+
+extern "C" {
+
+void Zevedo_internalDelChirp(Zevedo_ChirpHandle chirpHandle)
+{
+    Zevedo_Profile_t *profile = chirpHandle->ptrZevedoProfile;
+    (void)Zevedo_listRemoveNode(&profile->ptrChirpList, asNode(chirpHandle));
+    profile->numChirps = profile->numChirps - 1u;
+    HeapP_free(&gZelHeapObj, chirpHandle);
+}
+
+void Zevedo_internalDelProfile(Zevedo_MCB_t *ptrMCB, Zevedo_ProfileHandle profileHandle)
+{
+    (void)Zevedo_listRemoveNode(&ptrMCB->ptrProfileList, asNode(profileHandle));
+    HeapP_free(&gZelHeapObj, profileHandle);
+}
+
+void Zevedo_internalFlush(Zevedo_MCB_t *ptrMCB)
+{
+    while (ptrMCB->ptrProfileList != nullptr) {
+        deleteProfileAndChirps(ptrMCB, asProfile(ptrMCB->ptrProfileList));
+    }
+}
+
+bool Zevedo_isOwnProfile(Zevedo_MCB_t *ptrMCB, Zevedo_ProfileHandle profileHandle)
+{
+    Lock lock(ptrMCB);
+    return onList(ptrMCB->ptrProfileList, profileHandle);
+}
+
+Zevedo_ProfileHandle Zevedo_addProfile(Zevedo_Handle handle, const T_RL_API_SENS_CHIRP_PROF_COMN_CFG *ptrProfileCfg,
+                                       const T_RL_API_SENS_CHIRP_PROF_TIME_CFG *ptrProfileTimeCfg, int32_t *errCode)
+{
+    (void)clearErr(errCode);
+    if (!isHeapMemAllocated) {
+        HeapP_construct(&gZelHeapObj, gZelHeapMem, sizeof(gZelHeapMem));
+        isHeapMemAllocated = true;
+    }
+    if (handle == nullptr || ptrProfileCfg == nullptr || ptrProfileTimeCfg == nullptr) {
+        (void)Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+        return nullptr;
+    }
+    auto *profile = static_cast<Zevedo_Profile_t *>(HeapP_alloc(&gZelHeapObj, sizeof(Zevedo_Profile_t)));
+    if (profile == nullptr) {
+        (void)Zevedo_fail(errCode, ZEVEDO_ENOMEM, 0);
+        return nullptr;
+    }
+    std::memset(profile, 0, sizeof(*profile));
+    profile->profileCfg = *ptrProfileCfg;
+    profile->profileTimeCfg = *ptrProfileTimeCfg;
+    profile->ptrZevedoMCB = handle;
+    Lock lock(handle);
+    Zevedo_listAdd(&handle->ptrProfileList, asNode(profile));
+    return profile;
+}
+
+int32_t Zevedo_delProfile(Zevedo_Handle handle, Zevedo_ProfileHandle profileHandle, int32_t *errCode)
+{
+    (void)clearErr(errCode);
+    if (handle == nullptr || profileHandle == nullptr) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
+    Lock lock(handle);
+    // Only a profile on this control block's list is deleted: a second
+    // delete, or another block's profile, is refused and nothing is written.
+    if (!onList(handle->ptrProfileList, profileHandle)) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
+    deleteProfileAndChirps(handle, profileHandle);
+    return 0;
+}
+
+int32_t Zevedo_getNumProfiles(Zevedo_Handle handle, uint32_t *numProfiles, int32_t *errCode)
+{
+    (void)clearErr(errCode);
+    if (handle == nullptr || numProfiles == nullptr) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
+    Lock lock(handle);
+    uint32_t count = 0;
+    for (Zevedo_ListNode_t *n = handle->ptrProfileList; n != nullptr; n = n->p_next) {
+        count++;
+    }
+    *numProfiles = count;
+    return 0;
+}
+
+int32_t Zevedo_getProfileHandle(Zevedo_Handle handle, uint8_t profileId, Zevedo_ProfileHandle *profileHandle,
+                                int32_t *errCode)
+{
+    (void)clearErr(errCode);
+    if (handle == nullptr || profileHandle == nullptr) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
+    Lock lock(handle);
+    for (Zevedo_ListNode_t *n = handle->ptrProfileList; n != nullptr; n = n->p_next) {
+        if (asProfile(n)->profileId == profileId) {
+            *profileHandle = asProfile(n);
+            return 0;
+        }
+    }
+    return Zevedo_fail(errCode, ZEVEDO_ENOTFOUND, 0);
+}
+
+int32_t Zevedo_getProfileCfg(Zevedo_ProfileHandle profileHandle, T_RL_API_SENS_CHIRP_PROF_COMN_CFG *ptrProfileCfg,
+                             T_RL_API_SENS_CHIRP_PROF_TIME_CFG *ptrProfileTimeCfg, int32_t *errCode)
+{
+    (void)clearErr(errCode);
+    if (profileHandle == nullptr || ptrProfileCfg == nullptr || ptrProfileTimeCfg == nullptr) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
+    Zevedo_Profile_t *ptrZevedoProfile = profileHandle;
+    DebugP_assert(ptrZevedoProfile->ptrZevedoMCB != NULL);
+    *ptrProfileCfg = profileHandle->profileCfg;
+    *ptrProfileTimeCfg = profileHandle->profileTimeCfg;
+    return 0;
+}
+
+int32_t Zevedo_flushCfg(Zevedo_Handle handle, int32_t *errCode)
+{
+    (void)clearErr(errCode);
+    if (handle == nullptr) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
+    Lock lock(handle);
+    Zevedo_internalFlush(handle);
+    return 0;
+}
+
+Zevedo_ChirpHandle Zevedo_addChirp(Zevedo_ProfileHandle profileHandle, const T_RL_API_SENS_PER_CHIRP_CFG *ptrChirpCfg,
+                                   const T_RL_API_SENS_PER_CHIRP_CTRL *ptrChirpCtrl, int32_t *errCode)
+{
+    (void)clearErr(errCode);
+    if (profileHandle == nullptr || ptrChirpCfg == nullptr || ptrChirpCtrl == nullptr) {
+        (void)Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+        return nullptr;
+    }
+    // A deleted profile is no longer on the control block's list.
+    if (!Zevedo_isOwnProfile(&gZevedo_MCB, profileHandle)) {
+        (void)Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+        return nullptr;
+    }
+    Zevedo_Profile_t *ptrZevedoProfile = profileHandle;
+    DebugP_assert(ptrZevedoProfile->ptrZevedoMCB != NULL);
+    auto *chirp = static_cast<Zevedo_Chirp_t *>(HeapP_alloc(&gZelHeapObj, sizeof(Zevedo_Chirp_t)));
+    if (chirp == nullptr) {
+        (void)Zevedo_fail(errCode, ZEVEDO_ENOMEM, 0);
+        return nullptr;
+    }
+    std::memset(chirp, 0, sizeof(*chirp));
+    chirp->chirpCfg = *ptrChirpCfg;
+    chirp->chirpCtrl = *ptrChirpCtrl;
+    chirp->ptrZevedoProfile = profileHandle;
+    Lock lock(profileHandle->ptrZevedoMCB);
+    Zevedo_ListNode_t *node = asNode(chirp);
+    Zevedo_listCat(&profileHandle->ptrChirpList, &node);
+    profileHandle->numChirps = profileHandle->numChirps + 1u;
+    return chirp;
+}
+
+int32_t Zevedo_delChirp(Zevedo_ProfileHandle profileHandle, Zevedo_ChirpHandle chirpHandle, int32_t *errCode)
+{
+    (void)clearErr(errCode);
+    if (profileHandle == nullptr || chirpHandle == nullptr || profileHandle->numChirps == 0u) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
+    Zevedo_Profile_t *ptrZevedoProfile = profileHandle;
+    DebugP_assert(ptrZevedoProfile->ptrZevedoMCB != NULL);
+    Lock lock(profileHandle->ptrZevedoMCB);
+    // Only a chirp on this profile's list is deleted: a second delete, or
+    // another profile's chirp, is refused and nothing is written.
+    if (!onList(profileHandle->ptrChirpList, chirpHandle)) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
+    Zevedo_internalDelChirp(chirpHandle);
+    return 0;
+}
+
+int32_t Zevedo_getNumChirps(Zevedo_ProfileHandle profileHandle, uint32_t *numChirps, int32_t *errCode)
+{
+    (void)clearErr(errCode);
+    if (profileHandle == nullptr || numChirps == nullptr) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
+    Zevedo_Profile_t *ptrZevedoProfile = profileHandle;
+    DebugP_assert(ptrZevedoProfile->ptrZevedoMCB != NULL);
+    *numChirps = profileHandle->numChirps;
+    return 0;
+}
+
+int32_t Zevedo_getChirpHandle(Zevedo_ProfileHandle profileHandle, uint32_t chirpIndex, Zevedo_ChirpHandle *chirpHandle,
+                              int32_t *errCode)
+{
+    (void)clearErr(errCode);
+    if (profileHandle == nullptr || chirpHandle == nullptr) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
+    *chirpHandle = nullptr;
+    Zevedo_Profile_t *ptrZevedoProfile = profileHandle;
+    DebugP_assert(ptrZevedoProfile->ptrZevedoMCB != NULL);
+    Lock lock(profileHandle->ptrZevedoMCB);
+    uint32_t index = 1u;
+    for (Zevedo_ListNode_t *n = profileHandle->ptrChirpList; n != nullptr; n = n->p_next, index++) {
+        if (index == chirpIndex) {
+            *chirpHandle = asChirp(n);
+            return 0;
+        }
+    }
+    return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+}
+
+int32_t Zevedo_getChirpCfg(Zevedo_ChirpHandle chirpHandle, T_RL_API_SENS_PER_CHIRP_CFG *ptrChirpCfg,
+                           T_RL_API_SENS_PER_CHIRP_CTRL *ptrChirpCtrl, int32_t *errCode)
+{
+    (void)clearErr(errCode);
+    if (chirpHandle == nullptr || ptrChirpCfg == nullptr || ptrChirpCtrl == nullptr) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
+    Zevedo_Chirp_t *ptrZevedoChirp = chirpHandle;
+    DebugP_assert(ptrZevedoChirp->ptrZevedoProfile != NULL);
+    DebugP_assert(ptrZevedoChirp->ptrZevedoProfile->ptrZevedoMCB != NULL);
+    *ptrChirpCfg = chirpHandle->chirpCfg;
+    *ptrChirpCtrl = chirpHandle->chirpCtrl;
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,122 @@
+// Profile and chirp store: order, look-ups, bounds, and deletes that refuse
+// records not on the owner's list.
+#include "radar_fixture.h"
+#include "sim/testing.h"
+
+using namespace radar;
+
+namespace {
+
+Zevedo_Handle initialised()
+{
+    start();
+    int32_t err = 0;
+    const Zevedo_InitCfg_t init = initCfg();
+    return Zevedo_init(&init, &err);
+}
+
+}  // namespace
+
+SIM_TEST(RadarStore, ListsLookUpsAndBounds)
+{
+    Zevedo_Handle h = initialised();
+    ASSERT_NE(h, nullptr);
+    int32_t err = 0;
+    EXPECT_EQ(Zevedo_flushCfg(h, &err), 0);  // empty store
+    Config c = addTwoProfiles(h);
+    uint32_t n = 0;
+    ASSERT_EQ(Zevedo_getNumProfiles(h, &n, &err), 0);
+    EXPECT_EQ(n, 2u);
+    // Newest first; id 0 finds the newest.
+    EXPECT_EQ(reinterpret_cast<Zevedo_ProfileHandle>(h->ptrProfileList), c.profile[1]);
+    Zevedo_ProfileHandle found = nullptr;
+    ASSERT_EQ(Zevedo_getProfileHandle(h, 0, &found, &err), 0);
+    EXPECT_EQ(found, c.profile[1]);
+    EXPECT_EQ(Zevedo_getProfileHandle(h, 7, &found, &err), -1);
+    EXPECT_EQ(err, code(ZEVEDO_ENOTFOUND, 0));
+    // Chirps in the order added, counted from 1.
+    Zevedo_ChirpHandle chirp = nullptr;
+    ASSERT_EQ(Zevedo_getChirpHandle(c.profile[0], 1, &chirp, &err), 0);
+    EXPECT_EQ(chirp->chirpCfg.h_ParamArrayLen[0], 1u);
+    ASSERT_EQ(Zevedo_getChirpHandle(c.profile[0], 2, &chirp, &err), 0);
+    EXPECT_EQ(chirp->chirpCfg.h_ParamArrayLen[0], 2u);
+    EXPECT_EQ(Zevedo_getChirpHandle(c.profile[0], 3, &chirp, &err), -1);
+    EXPECT_EQ(chirp, nullptr);
+    EXPECT_EQ(err, code(ZEVEDO_EINVAL, 0));
+    EXPECT_EQ(Zevedo_getChirpHandle(c.profile[0], 0, &chirp, &err), -1);
+    // Earlier records stay valid as more are added.
+    EXPECT_EQ(c.profile[0]->profileCfg.h_NumOfAdcSamples, 128u);
+    EXPECT_EQ(c.profile[0]->numChirps, 2u);
+    ASSERT_EQ(Zevedo_flushCfg(h, &err), 0);
+    ASSERT_EQ(Zevedo_getNumProfiles(h, &n, &err), 0);
+    EXPECT_EQ(n, 0u);
+}
+
+SIM_TEST(RadarStore, DeletesRefuseRecordsOfOtherOwnersAndSecondDeletes)
+{
+    Zevedo_Handle h = initialised();
+    ASSERT_NE(h, nullptr);
+    int32_t err = 0;
+    Config c = addTwoProfiles(h);
+    Zevedo_ChirpHandle first = nullptr, otherProfiles = nullptr;
+    ASSERT_EQ(Zevedo_getChirpHandle(c.profile[0], 1, &first, &err), 0);
+    ASSERT_EQ(Zevedo_getChirpHandle(c.profile[1], 1, &otherProfiles, &err), 0);
+
+    // Another profile's chirp: refused, both profiles unchanged.
+    EXPECT_EQ(Zevedo_delChirp(c.profile[0], otherProfiles, &err), -1);
+    EXPECT_EQ(err, code(ZEVEDO_EINVAL, 0));
+    EXPECT_EQ(c.profile[0]->numChirps, 2u);
+    EXPECT_EQ(c.profile[1]->numChirps, 2u);
+
+    // The own chirp once; the second delete is refused and writes nothing.
+    ASSERT_EQ(Zevedo_delChirp(c.profile[0], first, &err), 0);
+    EXPECT_EQ(c.profile[0]->numChirps, 1u);
+    EXPECT_EQ(Zevedo_delChirp(c.profile[0], first, &err), -1);
+    EXPECT_EQ(c.profile[0]->numChirps, 1u);
+    Zevedo_ChirpHandle left = nullptr;
+    ASSERT_EQ(Zevedo_getChirpHandle(c.profile[0], 1, &left, &err), 0);
+    EXPECT_EQ(left->chirpCfg.h_ParamArrayLen[0], 2u);
+    ASSERT_EQ(Zevedo_delChirp(c.profile[0], left, &err), 0);
+    EXPECT_EQ(Zevedo_delChirp(c.profile[0], left, &err), -1);  // no chirps left
+
+    // A profile twice, and a deleted profile handed to add or config.
+    ASSERT_EQ(Zevedo_delProfile(h, c.profile[0], &err), 0);
+    EXPECT_EQ(Zevedo_delProfile(h, c.profile[0], &err), -1);
+    EXPECT_EQ(err, code(ZEVEDO_EINVAL, 0));
+    uint32_t n = 0;
+    ASSERT_EQ(Zevedo_getNumProfiles(h, &n, &err), 0);
+    EXPECT_EQ(n, 1u);
+    const T_RL_API_SENS_PER_CHIRP_CFG cfg{};
+    const T_RL_API_SENS_PER_CHIRP_CTRL ctrl{};
+    EXPECT_EQ(Zevedo_addChirp(c.profile[0], &cfg, &ctrl, &err), nullptr);
+    EXPECT_EQ(err, code(ZEVEDO_EINVAL, 0));
+    const Zevedo_OpenCfg_t open = openCfg(false);
+    ASSERT_EQ(Zevedo_open(h, &open, &err), 0);
+    EXPECT_EQ(Zevedo_config(h, &c.ctrl, &err), -1);
+    EXPECT_EQ(err, code(ZEVEDO_EINVAL, 0));
+    EXPECT_EQ(FrontEndRom_callCount("fe_sensChirpProfComnCfg_rom"), 0u);
+}
+
+SIM_TEST(RadarStore, ListLibrary)
+{
+    Zevedo_ListNode_t a{}, b{}, c{}, d{};
+    Zevedo_ListNode_t *list = nullptr;
+    EXPECT_EQ(Zevedo_listRemoveNode(&list, &a), -1);
+    EXPECT_EQ(Zevedo_listRemove(&list), nullptr);
+    Zevedo_listAdd(&list, &a);
+    Zevedo_listAdd(&list, &b);  // b a
+    Zevedo_ListNode_t *other = &c;
+    Zevedo_listCat(&list, &other);  // b a c
+    EXPECT_EQ(list, &b);
+    EXPECT_EQ(Zevedo_listGetNext(&a), &c);
+    EXPECT_EQ(Zevedo_listGetPrev(&c), &a);
+    // A node on no list is refused, not written through.
+    EXPECT_EQ(Zevedo_listRemoveNode(&list, &d), -1);
+    EXPECT_EQ(Zevedo_listRemoveNode(&list, &a), 0);  // b c
+    EXPECT_EQ(b.p_next, &c);
+    EXPECT_EQ(c.p_prev, &b);
+    EXPECT_EQ(a.p_next, nullptr);
+    EXPECT_EQ(Zevedo_listRemove(&list), &b);
+    EXPECT_EQ(list, &c);
+    EXPECT_EQ(c.p_prev, nullptr);
+}
