@@ -44,6 +44,8 @@ constexpr uint32_t kNvicIpr = 0xE000E400U;
 constexpr uint32_t kCpacr = 0xE000ED88U;
 constexpr uint32_t kCpacrFpuFull = 0x00F00000U;
 constexpr uint32_t kScrSleepDeep = 0x4U;
+// ICSR bits that pend NMI, PendSV and SysTick, and VECTACTIVE (read only).
+constexpr uint32_t kIcsrPendBits = 0x940001FFU;
 // AIRCR writes need the key in the upper half.
 constexpr uint32_t kAircrVectKey = 0x05FA0000U;
 
@@ -77,7 +79,6 @@ void setField(volatile uint32_t *reg, uint32_t msb, uint32_t lsb, uint32_t value
     RGL_REG32_FINS_RAW(reg, mask, lsb, value);
 }
 
-uint8_t gLowPowStateTaken = POWER_NONE;
 volatile uint8_t gIdleExited = 0U;
 HwiP_Object gWicHwiObj;
 
@@ -119,17 +120,16 @@ void saveNVICRegs()
     }
 }
 
-// Writes back what saveNVICRegs read. ICSR is written without its pend bits
-// (the saved value is a status word: writing it back would pend exceptions),
-// AIRCR with its key; the interrupt-controller words that this core does not
-// implement (enable words beyond line 63, priorities beyond line 63) are
-// skipped, the saved values of those words being 0 anyway.
+// Writes back what saveNVICRegs read. AIRCR gets its write key (its reset
+// and clear requests are not repeated); ICSR and SCR are written without the
+// bits that would pend exceptions or send the next wait into deep sleep again.
 void restoreNVICRegs()
 {
     const Power_NVICRegisters &r = Power_contextSave.nvicRegs;
     HW_WR_REG32_RAW(kVtor, r.vectorTable);
     HW_WR_REG32_RAW(kActlr, r.auxCtrl);
     HW_WR_REG32_RAW(kAircr, kAircrVectKey | (r.appInt & 0xFFFFU & ~0x7U));
+    HW_WR_REG32_RAW(kIcsr, r.intCtrlState & ~kIcsrPendBits);
     HW_WR_REG32_RAW(kScr, r.sysCtrl & ~kScrSleepDeep);
     HW_WR_REG32_RAW(kCcr, r.configCtrl);
     HW_WR_REG32_RAW(kShpr1, r.sysPri1);
@@ -138,10 +138,10 @@ void restoreNVICRegs()
     HW_WR_REG32_RAW(kShcsr, r.sysHcrs);
     HW_WR_REG32_RAW(kSystRvr, r.systickReload);
     HW_WR_REG32_RAW(kSystCsr, r.systickCtrl);
-    for (uint32_t i = 0U; i < 16U; i++) {
+    for (uint32_t i = 0U; i < 49U; i++) {
         HW_WR_REG32_RAW(kNvicIpr + 4U * i, r.intPriority[i]);
     }
-    for (uint32_t i = 0U; i < 2U; i++) {
+    for (uint32_t i = 0U; i < 6U; i++) {
         HW_WR_REG32_RAW(kNvicIser + 4U * i, r.intSetEn[i]);
     }
     Cpu_dsb();
@@ -312,9 +312,6 @@ void idle3()
 
 extern "C" {
 
-Power_ModuleState Power_module = {
-    {nullptr, nullptr}, 0U, Power_ACTIVE, {0U, 1U, 2U, 3U, 4U, 5U, 6U, 7U, 8U, 9U, 10U, 11U, 12U, 13U, 14U, 15U},
-    false, false, {}, {}, nullptr, {}, 0U, {}};
 Power_SaveRegisters Power_contextSave;
 
 int_fast16_t Power_init(void)
@@ -477,22 +474,6 @@ void Power_unregisterNotify(Power_NotifyObj *pNotifyObj)
     HwiP_restore(key);
 }
 
-void Power_idleFunc(uint64_t sleepTimeus)
-{
-    if (Power_module.enablePolicy && Power_module.policyFxn != nullptr) {
-        Power_module.policyFxn(sleepTimeus);
-    }
-}
-
-void Power_enablePolicy(void) { Power_module.enablePolicy = true; }
-
-bool Power_disablePolicy(void)
-{
-    const bool was = Power_module.enablePolicy;
-    Power_module.enablePolicy = false;
-    return was;
-}
-
 uint32_t Power_getThresholds(Power_SleepState state)
 {
     switch (state) {
@@ -522,20 +503,6 @@ uint32_t Power_getTransitionLatency(Power_SleepState state, Power_LatencyType ty
         return 0U;
     }
 }
-
-uint_fast32_t Power_getConstraintMask(void) { return Power_module.constraintMask; }
-
-int_fast16_t Power_getDependencyCount(uint_fast16_t resourceId)
-{
-    if (resourceId >= Power_NUM_RESOURCES) {
-        return Power_EINVALIDINPUT;
-    }
-    return Power_module.refCount[resourceId];
-}
-
-void Power_setLowPowModeTaken(Power_SleepState mode) { gLowPowStateTaken = mode; }
-
-Power_SleepState Power_getLowPowModeTaken(void) { return gLowPowStateTaken; }
 
 void Power_idleWicIsr(void *args)
 {

@@ -7,7 +7,7 @@
 extern "C" {
 
 __attribute__((weak)) extern const Power_ConfigV1 Power_config = {
-    Power_initPolicy, Power_sleepPolicy, nullptr, nullptr, false,
+    nullptr, nullptr, nullptr, nullptr, false,
     false, false, false, false, false, false,
     POWER_GPIO_WAKEUP_LPDS, 0U, 0U, 0U, false, nullptr, 0U,
     0xFFFFFFFFU, 0U, 0U, 0xFFFFFFFFU, 0U, 0U, 0xFFFFFFFFU, 0U, 0U};

@@ -1,5 +1,6 @@
 // Tickless-idle power policy of RTOS programs: when every task is blocked,
-// the kernel's idle task passes the expected idle time here; the policy
+// the kernel's idle hook (vPortSuppressTicksAndSleep, with the port's hooks)
+// passes the expected idle time through the power driver; the policy
 // chooses the deepest low-power state that fits (LPDS, sleep, or idle with an
 // RTI wake-up), lets the power driver perform it, and then advances the
 // kernel's tick by the time slept, measured on the 32768 Hz slow counter.
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr uint32_t kUsecPerTick = 1000U;
 constexpr uint32_t kRtiBase = 0x56F7F000U;
 constexpr uint32_t kRtiInputClkHz = 40000000U;
 constexpr uint64_t kSleepCounterMax = 0x1FFFFFU;
@@ -50,15 +50,8 @@ uint64_t elapsedMs(uint64_t start, uint64_t end) { return ((end - start) * 1000U
 
 extern "C" {
 
-uint32_t idleTicks;
 uint64_t ullSleepTime;
 uint64_t ullIdleTime;
-
-void vPortSuppressTicksAndSleep(TickType_t xExpectedIdleTime)
-{
-    idleTicks = xExpectedIdleTime;
-    Power_idleFunc(static_cast<uint64_t>(idleTicks) * kUsecPerTick);
-}
 
 void Power_initPolicy(void) {}
 
