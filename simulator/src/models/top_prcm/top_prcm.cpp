@@ -27,8 +27,8 @@
 //
 // Simplifications: the power acknowledge follows the request at once; sleep
 // is entered like LPDS; the SPI chip-select, GPIO/SYNC-IO, RTC and FRC wake-up
-// sources never fire; the character that wakes the device stays on the line
-// and is received once the UART runs again; retention of local RAM
+// sources never fire; the character that wakes the device is lost (the UART
+// is off), later ones are received once the UART runs again; retention of local RAM
 // (0x00400000, 768 KiB) is taken as six banks of 128 KiB:
 // PSCON_APP_PD_RAM_STATE bits 2:0 banks 0 to 2, PSCON_APP_PD_RAM_GRP1_STATE
 // bits 1:0 banks 3 and 4, PSCON_APP_PD_RAM_GRP2_STATE bit 0 bank 5 (a set
@@ -152,6 +152,10 @@ public:
         uint32_t source = kWakeSleepCounter;
         if ((s_.wu_source_en & kWakeUart) != 0 && uarts::console(1).pending_input() > 0) {
             source = kWakeUart;
+            // The UART was off: the character that woke the device is lost.
+            uint8_t byte;
+            uint32_t errors;
+            (void)uarts::console(1).next_input(&byte, &errors);
         }
         boot_info_->set(kBootCauseDeepSleep | (source << kBootWakeShift));
         const uint32_t pc = s_.pc_register[2];
