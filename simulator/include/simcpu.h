@@ -31,6 +31,19 @@ void simcpu_setPrimask(uint32_t value);
 void simcpu_wfi(void);
 void simcpu_barrier(void);
 
+/*
+ * Low-power deep sleep. On the device the core loses its state and starts
+ * again at the resume address stored in the power manager; the simulated
+ * core keeps the host context instead. simcpu_lpdsEnter saves it and calls
+ * enterFxn, which requests deep sleep and waits for an interrupt; after the
+ * wake-up the core calls the stored resume address in thread mode, and the
+ * simcpu_lpdsResume there returns from simcpu_lpdsEnter (with the core reset:
+ * masks clear, the system control space and the peripherals at their reset
+ * state, unless restored in between).
+ */
+void simcpu_lpdsEnter(void (*enterFxn)(void));
+void simcpu_lpdsResume(void);
+
 /* Kinds of loops that only a debugger can end on the device. */
 #define SIMCPU_HALT_ASSERT 1U
 #define SIMCPU_HALT_FAULT 2U

@@ -261,4 +261,13 @@ void Bus::reset_devices()
     }
 }
 
+void Bus::deep_sleep_reset_devices()
+{
+    for (const Region &r : regions_) {
+        if (r.device != nullptr) {
+            r.device->deep_sleep_reset();
+        }
+    }
+}
+
 }  // namespace sim

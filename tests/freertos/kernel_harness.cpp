@@ -136,6 +136,9 @@ void vApplicationStackOverflowHook(TaskHandle_t, char *name)
 
 void vPortConfigTimerForRunTimeStats(void) {}
 
+// Tickless idle: these tests run the kernel without a power policy.
+void vPortSuppressTicksAndSleep(TickType_t) {}
+
 uint32_t uiPortGetRunTimeCounterValue(void) { return static_cast<uint32_t>(nowUs()); }
 
 // The scheduler start of this program: pend switch and tick at the lowest

@@ -104,8 +104,8 @@ TEST(BusDeathTest, AccessToNothingIsABusError)
 
 TEST(BusDeathTest, UnknownRegisterIsABusError)
 {
-    EXPECT_EXIT(sim::testing::run_on_core([] { HW_WR_REG32_RAW(0xE000E108u, 1u); }),  // ISER2: no lines 64-95
-                ::testing::ExitedWithCode(68), "SCS: 4-byte write of unknown register at offset 0x108");
+    EXPECT_EXIT(sim::testing::run_on_core([] { HW_WR_REG32_RAW(0xE000E0F0u, 1u); }),  // no register there
+                ::testing::ExitedWithCode(68), "SCS: 4-byte write of unknown register at offset 0x0F0");
 }
 
 TEST(BusDeathTest, DirectRegisterAccessIsReportedWithItsAddress)

@@ -207,27 +207,24 @@ void enterFromRunningState()
 
 }  // namespace
 
-TEST(PrcmDeathTest, LowPowerEntriesStopTheRunUntilModelled)
+TEST(PrcmDeathTest, LowPowerEntriesProgramTheRequestBeforeTheWait)
 {
-    // The CPU runs from the oscillator, the PLL is off and the debug domain is
-    // set up before the request; SLEEPDEEP comes after it.
+    // The CPU runs from the oscillator, the PLL is off, the debug domain is
+    // set up and the request and SLEEPDEEP are set when the core waits. Called
+    // without a context kept for the resume, the wait stops the run there.
     const struct {
         void (*entry)();
         uint32_t dbgPreset;
         const char *text;
     } cases[] = {
         {PRCMLPDSEnter, 0u,
-         "POWERMODE 0x00000002 requests low-power deep sleep, whose entry resets the core: not modelled yet "
-         "\\| cpu 00000000 pll 00000000 dbg 00000003 powermode 00000000 scr 00000000"},
+         "deep sleep entered outside simcpu_lpdsEnter.* \\| cpu 00000000 pll 00000000 dbg 00000003 powermode 00000002 scr 00000004"},
         {PRCMLPDSEnterKeepDebugIf, 3u,
-         "POWERMODE 0x00000002 requests low-power deep sleep.*not modelled yet "
-         "\\| cpu 00000000 pll 00000000 dbg 00000002 powermode 00000000 scr 00000000"},
+         "deep sleep entered outside simcpu_lpdsEnter.* \\| cpu 00000000 pll 00000000 dbg 00000002 powermode 00000002 scr 00000004"},
         {PRCMSleepEnter, 0u,
-         "POWERMODE 0x00000001 requests sleep, whose entry resets the core: not modelled yet "
-         "\\| cpu 00000000 pll 00000000 dbg 00000003 powermode 00000000 scr 00000000"},
+         "deep sleep entered outside simcpu_lpdsEnter.* \\| cpu 00000000 pll 00000000 dbg 00000003 powermode 00000001 scr 00000004"},
         {PRCMSleepEnterKeepDebugIf, 3u,
-         "POWERMODE 0x00000001 requests sleep.*not modelled yet "
-         "\\| cpu 00000000 pll 00000000 dbg 00000002 powermode 00000000 scr 00000000"},
+         "deep sleep entered outside simcpu_lpdsEnter.* \\| cpu 00000000 pll 00000000 dbg 00000002 powermode 00000001 scr 00000004"},
     };
     for (const auto &c : cases) {
         gEntry = c.entry;

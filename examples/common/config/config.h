@@ -74,6 +74,18 @@
 #ifndef CONFIG_I2C_TEMPERATURE_SENSOR
 #define CONFIG_I2C_TEMPERATURE_SENSOR 0 /* Board_getSocTemperatureSensorAddr */
 #endif
+#ifndef CONFIG_POWER
+#define CONFIG_POWER 0 /* X(POWER) in CONFIG_SYSTEM_INITS: Power_init with the program's Power_config */
+#endif
+#ifndef CONFIG_POWER_RESUME_HOOK
+#define CONFIG_POWER_RESUME_HOOK power_LPDSresumehook
+#endif
+#ifndef CONFIG_POWER_LPDS_THRESHOLD_US
+#define CONFIG_POWER_LPDS_THRESHOLD_US 30000000U
+#endif
+#ifndef CONFIG_RTI_TIMER
+#define CONFIG_RTI_TIMER 0 /* Dpl_init sets up the RTI as a 10 s periodic timer (TimerP_init, not started) */
+#endif
 #ifndef CONFIG_MCSPI
 #define CONFIG_MCSPI 0 /* SPI instance A, channel 0 (gMcspiHandle[CONFIG_MCSPI0]) */
 #endif
@@ -193,6 +205,9 @@
 #if CONFIG_MCSPI
 #include <drivers/mcspi/mcspi.h>
 #endif
+#if CONFIG_POWER
+#include <drivers/power/power.h>
+#endif
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>
 #include <kernel/dpl/HwiP.h>
@@ -222,6 +237,11 @@ void Drivers_close(void);
 int32_t Board_driversOpen(void);
 void Board_driversClose(void);
 void Drivers_uartInit(void);
+#if CONFIG_RTI_TIMER
+/* The RTI timer of the start-up: base address, and its set-up. */
+extern uint32_t gTimerBaseAddr;
+void TimerP_init(void);
+#endif
 void putchar_(char character);
 
 #if CONFIG_UART

@@ -40,6 +40,56 @@ MpuP_RegionConfig gMpuRegionConfig[] = {
 void __mpu_init(void) { MpuP_init(); }
 #endif
 
+#if CONFIG_RTI_TIMER
+#include <drivers/soc/soc.h>
+#include <kernel/dpl/AddrTranslateP.h>
+#include <kernel/dpl/TimerP.h>
+
+#include "hw_access.h"
+
+#define RTI_BASE (0x56F7F000U)
+#define RTI_INT_NUM (59U)
+#define APP_RTI_CLKCTL (0x56040034U)
+#define APP_IPCFGCLKGATE0 (0x56040074U)
+#define APP_IPCFGCLKGATE0_RTI_MASK (0x001C0000U)
+#define APP_IPCFGCLKGATE0_RTI_SHIFT (18U)
+
+uint32_t gTimerBaseAddr;
+static HwiP_Object gTimerHwiObj;
+
+static void TimerP_isr0(void *args)
+{
+    (void)args;
+    TimerP_clearOverflowInt(gTimerBaseAddr);
+    HwiP_clearInt(RTI_INT_NUM);
+}
+
+/* The RTI as a 10-second periodic timer, set up but not started. */
+void TimerP_init(void)
+{
+    SOC_controlModuleUnlockMMR(1U, 0U);
+    HW_WR_REG32_RAW(APP_RTI_CLKCTL, 0U);
+    SOC_controlModuleLockMMR(1U, 0U);
+    gTimerBaseAddr = (uint32_t)(uintptr_t)AddrTranslateP_getLocalAddr(RTI_BASE);
+    HW_WR_FIELD32_RAW(APP_IPCFGCLKGATE0, APP_IPCFGCLKGATE0_RTI_MASK, APP_IPCFGCLKGATE0_RTI_SHIFT, 0U);
+    TimerP_Params params;
+    TimerP_Params_init(&params);
+    params.inputPreScaler = 1U;
+    params.inputClkHz = 40000000U;
+    params.periodInUsec = 10000000U;
+    params.oneshotMode = 0U;
+    params.enableOverflowInt = 1U;
+    TimerP_setup(gTimerBaseAddr, &params);
+    HwiP_Params hwiParams;
+    HwiP_Params_init(&hwiParams);
+    hwiParams.intNum = RTI_INT_NUM;
+    hwiParams.callback = TimerP_isr0;
+    hwiParams.priority = 4U;
+    const int32_t status = HwiP_construct(&gTimerHwiObj, &hwiParams);
+    DebugP_assertNoLog(status == SystemP_SUCCESS);
+}
+#endif
+
 void Dpl_init(void)
 {
     HwiP_init();
@@ -49,6 +99,9 @@ void Dpl_init(void)
     DebugP_uartSetDrvIndex(0U);
 #endif
     ClockP_init();
+#if CONFIG_RTI_TIMER
+    TimerP_init();
+#endif
     HwiP_enable();
 }
 

@@ -17,6 +17,7 @@
 #include "config_lin.inc"
 #include "config_i2c.inc"
 #include "config_mcspi.inc"
+#include "config_power.inc"
 
 /* ---------------------------------------------------------------- system */
 #define CONFIG_CALL_INIT(name) CONFIG_INIT_##name();

@@ -34,6 +34,9 @@ public:
     virtual void write(uint32_t offset, uint32_t size, uint32_t value) = 0;
     // Power-on reset state.
     virtual void reset() {}
+    // What low-power deep sleep does to the block: it loses its state (the
+    // power-on reset), unless it lies in the always-on domain and overrides this.
+    virtual void deep_sleep_reset() { reset(); }
 
     // The bus the device is mapped on.
     Bus &bus() const;
@@ -135,6 +138,8 @@ public:
 
     // Calls reset() on every mapped device.
     void reset_devices();
+    // Calls deep_sleep_reset() on every mapped device.
+    void deep_sleep_reset_devices();
 
     // Name of what serves addr, for reports.
     std::string describe(uint32_t addr) const;

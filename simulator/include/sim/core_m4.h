@@ -63,6 +63,8 @@ public:
     bool is_pending(uint32_t exception) const;
     bool is_active(uint32_t exception) const;
     bool is_enabled_line(uint32_t line) const { return (enabled_ >> line) & 1u; }
+    // Device lines that are pending and enabled (bit n: line n).
+    uint64_t pending_enabled_lines() const { return pending_lines() & enabled_; }
     int priority(uint32_t exception) const;
     uint32_t active_exception() const { return depth_ > 0 ? stack_[depth_ - 1] : 0; }
     // Number of exceptions active at once (nesting depth).

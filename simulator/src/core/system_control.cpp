@@ -1,6 +1,9 @@
 // System Control Space of the Cortex-M4F: NVIC, system control block, MPU,
 // software trigger and floating-point control registers.
 //
+// The NVIC words of lines beyond the 64 implemented read as zero and ignore
+// writes, as the architecture defines for unimplemented lines.
+//
 // Simplifications: no fault is ever raised by the core model itself (faults
 // are reported by the simulator instead); priority grouping is stored but all
 // three implemented priority bits are treated as group priority (the kit
@@ -79,6 +82,23 @@ constexpr uint8_t kPriorityBits = 0xE0u;
 
 // Exceptions 7 to 10 and 13 are reserved: their priority bytes read 0.
 bool reserved_system(uint32_t exception) { return (exception >= 7 && exception <= 10) || exception == 13; }
+
+// NVIC words of lines the core does not implement (64 and up, up to the
+// architecture's 240): read as zero, writes ignored.
+constexpr uint32_t kNvicBankWords = 16;  // ISER, ICER, ISPR, ICPR, IABR: 16 words each
+constexpr uint32_t kIprArchEnd = kIprBase + 240;
+bool unimplemented_nvic_word(uint32_t offset)
+{
+    if (offset >= kIprEnd && offset < kIprArchEnd) {
+        return true;
+    }
+    for (uint32_t bank : {kIserBase, kIcerBase, kIsprBase, kIcprBase, kIabrBase}) {
+        if (offset >= bank + 4 * (kDeviceLines / 32) && offset < bank + 4 * kNvicBankWords) {
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -309,6 +329,9 @@ uint32_t SystemControl::read(uint32_t offset, uint32_t size)
     if (size != 4) {
         bad_width(offset, size);
     }
+    if (unimplemented_nvic_word(offset)) {
+        return 0;
+    }
     return read_word(offset);
 }
 
@@ -331,6 +354,9 @@ void SystemControl::write(uint32_t offset, uint32_t size, uint32_t value)
     }
     if (size != 4) {
         bad_width(offset, size);
+    }
+    if (unimplemented_nvic_word(offset)) {
+        return;
     }
     write_word(offset, value);
 }

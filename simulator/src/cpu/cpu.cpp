@@ -2,6 +2,7 @@
 #include "sim/cpu.h"
 
 #include <cinttypes>
+#include <csetjmp>
 #include <cstdio>
 
 #include "fiber.h"
@@ -9,6 +10,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 #include "sim/machine.h"
+#include "sim/models/power.h"
 #include "sim/report.h"
 #include "simcpu.h"
 
@@ -51,6 +53,8 @@ struct State {
     Context contexts[kMaxContexts];  // slot 0 stands for the main context
     uint32_t current_context = SIMCPU_MAIN_CONTEXT;
     uint32_t stack_cursor = kStackAreaBase;  // task stacks are mapped upwards from here
+    std::jmp_buf lpds_point;                 // host context kept over deep sleep
+    bool lpds_saved = false;
 };
 
 State g;
@@ -234,6 +238,53 @@ void main_entry()
     fiber_switch(g.main, g.host);
 }
 
+// Low-power deep sleep: the device powers down (the core and every block
+// outside the always-on domain lose their state), time moves to the first
+// wake-up event, and the core starts again at the resume address stored in
+// the power manager. That routine's simcpu_lpdsResume returns from the
+// simcpu_lpdsEnter that saved the host context.
+[[noreturn]] void deep_sleep()
+{
+    Machine &m = machine();
+    Scheduler &s = m.bus().scheduler();
+    if (m.scs().active_depth() != 0) {
+        fail(Outcome::kModelError, "deep sleep entered from exception %u: the context kept over it is thread mode's",
+             m.scs().active_exception());
+    }
+    if (!g.lpds_saved) {
+        fail(Outcome::kModelError, "deep sleep entered outside simcpu_lpdsEnter: there is no context to resume");
+    }
+    power::power_down();
+    g.basepri = 0;
+    g.primask = 0;
+    for (;;) {
+        const Time wake = power::wake_time();
+        if (wake <= g.cycles * kCycle) {
+            break;
+        }
+        const Time next = s.next_due() < wake ? s.next_due() : wake;
+        if (next == kNever || (wake == kNever && !s.can_change_device())) {
+            fail(Outcome::kDeadlock, "the device is in deep sleep, and no wake-up source can ever fire");
+        }
+        if (next > g.limit) {
+            s.advance_to(g.limit + 1);
+            check_limit();
+        }
+        if (cycle_of(next) > g.cycles) {
+            g.cycles = cycle_of(next);
+        }
+        sync();
+    }
+    const uint32_t resume = power::wake();
+    if (!m.is_code(resume & ~1u)) {
+        fail(Outcome::kFault, "the resume address 0x%08" PRIX32 " after deep sleep is not code", resume);
+    }
+    g.attention = true;
+    g.in_sim = 0;  // the resume routine is firmware
+    reinterpret_cast<void (*)()>(static_cast<uintptr_t>(resume & ~1u))();
+    fail(Outcome::kFault, "the resume routine after deep sleep returned");
+}
+
 }  // namespace
 
 uint32_t host_stack_size()
@@ -253,6 +304,7 @@ void reset()
     g.basepri = 0;
     g.primask = 0;
     g.check_at = kNeverCycle;
+    g.lpds_saved = false;
     release_contexts();
     machine().scs().set_change_listener(on_exception_state_change, nullptr);
 }
@@ -386,9 +438,23 @@ extern "C" void simcpu_wfi(void)
     Machine &m = machine();
     Scheduler &s = m.bus().scheduler();
     sync();
+    // With SLEEPDEEP set the wait is the device's idle, or its deep sleep
+    // when the power manager requests one; in idle the wake-up interrupt
+    // controller sees every enabled line that becomes pending.
+    const bool sleep_deep = m.scs().sleep_deep();
+    if (sleep_deep && power::deep_sleep_requested()) {
+        deep_sleep();
+    }
+    static Signal &deep_sleep_pending = m.bus().signal("core.deep_sleep_pending");
     // WFI ends when an exception would preempt with PRIMASK clear; BASEPRI still applies.
     const int wake_boost = g.basepri != 0 ? static_cast<int>(g.basepri) : kNoBoost;
-    while (!m.scs().wakes(wake_boost)) {
+    for (;;) {
+        if (sleep_deep) {
+            deep_sleep_pending.set(m.scs().pending_enabled_lines());
+        }
+        if (m.scs().wakes(wake_boost)) {
+            break;
+        }
         Time next = s.next_due();
         if (next == kNever || !s.can_change_device()) {
             fail(Outcome::kDeadlock, "the core waits for an interrupt, and nothing can ever raise one");
@@ -402,8 +468,28 @@ extern "C" void simcpu_wfi(void)
         }
         sync();
     }
+    deep_sleep_pending.set(0);
     g.attention = true;
     deliver();
+}
+
+extern "C" void simcpu_lpdsEnter(void (*enterFxn)(void))
+{
+    if (setjmp(g.lpds_point) != 0) {
+        g.lpds_saved = false;
+        return;
+    }
+    g.lpds_saved = true;
+    enterFxn();
+    fail(Outcome::kModelError, "the deep-sleep entry returned without entering deep sleep");
+}
+
+extern "C" void simcpu_lpdsResume(void)
+{
+    if (!g.lpds_saved) {
+        fail(Outcome::kModelError, "resume after deep sleep without a saved context");
+    }
+    std::longjmp(g.lpds_point, 1);
 }
 
 extern "C" void simcpu_barrier(void) {}

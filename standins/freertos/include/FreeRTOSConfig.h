@@ -93,7 +93,7 @@
  * no other task is ready, which changes nothing for any task. */
 #define configUSE_IDLE_HOOK 0
 #define configUSE_TICK_HOOK 0
-#define configUSE_TICKLESS_IDLE 0
+#define configUSE_TICKLESS_IDLE 1
 #define configEXPECTED_IDLE_TIME_BEFORE_SLEEP (2U)
 #define configUSE_MALLOC_FAILED_HOOK 0
 #define configUSE_TASK_NOTIFICATIONS 0

@@ -10,6 +10,9 @@
 //                        IPCFGCLKGATE field is closed
 //   "rst.wdt"            1 while BLOCKRESET0 bits 23:21 hold the watchdog in reset
 //   "rst.frame_timer"    1 while BLOCKRESET2 bits 8:6 hold the frame timer in reset
+//   "pm.powermode"       POWERMODE (bit 1 requests LPDS, bit 0 sleep): the
+//                        core's next wait for interrupt with SLEEPDEEP set
+//                        then enters that state (see the top PRCM)
 // <module> is mcan, lin, qspi, rti, wdt, mcspia, mcspib, i2c, uart0, uart1,
 // esm, edma, crc, pwm, gio or hwass. The two SPI instances share one
 // clock-control register.
@@ -30,8 +33,6 @@
 // - The clock status registers beside the clock-control registers are not modelled.
 // - The domain lock protects APP_RTI_CLKCTL (which firmware writes under an
 //   unlock); the other registers accept writes whatever the lock state.
-// - A sleep or deep-sleep request in POWERMODE stops the run: the entry into
-//   those states resets the core, which is not modelled yet.
 #include <cinttypes>
 
 #include "../soc_common/kick_lock.h"
@@ -159,6 +160,7 @@ public:
         }
         rst_wdt_ = &bus().signal("rst.wdt");
         rst_frame_timer_ = &bus().signal("rst.frame_timer");
+        powermode_ = &bus().signal("pm.powermode");
         pll_hz_ = &bus().signal("clk.pll.hz");
         pll_hz_->watch([](void *self, uint64_t) { static_cast<AppRcm *>(self)->update(); }, this);
     }
@@ -257,13 +259,8 @@ public:
             s_.blockreset2 = value;
             break;
         case kPowerMode:
-            if (value & (kPowerModeSleep | kPowerModeLpds)) {
-                fail(Outcome::kModelError,
-                     "%s: POWERMODE 0x%08" PRIX32 " requests %s, whose entry resets the core: not modelled yet", name(),
-                     value, (value & kPowerModeLpds) ? "low-power deep sleep" : "sleep");
-            }
-            s_.powermode = value;
-            return;
+            s_.powermode = value & (kPowerModeSleep | kPowerModeLpds);
+            break;
         case kLock0Kick0:
             lock_.write_kick0(value);
             return;
@@ -328,6 +325,7 @@ private:
         }
         rst_wdt_->set((s_.blockreset0 & kBlockReset0Wdt) != 0 ? 1 : 0);
         rst_frame_timer_->set((s_.blockreset2 & kBlockReset2FrameTimer) != 0 ? 1 : 0);
+        powermode_->set(s_.powermode);
     }
 
     State s_;
@@ -336,6 +334,7 @@ private:
     Signal *gate_[kModuleCount] = {};
     Signal *rst_wdt_ = nullptr;
     Signal *rst_frame_timer_ = nullptr;
+    Signal *powermode_ = nullptr;
     Signal *pll_hz_ = nullptr;
 };
 

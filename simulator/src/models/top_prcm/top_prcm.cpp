@@ -13,16 +13,41 @@
 // Out of reset the accelerator is powered (HWA_PWR_REQ_PARAM bits 12 and 11
 // set) and CLK_CTRL_REG1_LDO_CLKTOP bits 15:13 hold 7.
 //
-// Simplifications: the power acknowledge follows the request at once; the
-// sleep counter only counts in deep sleep, which is not modelled yet, so only
-// its end value is kept; the domain lock protects none of the modelled
-// registers (firmware writes them without an unlock); writes to the read-only
-// status and counter registers are ignored.
+// Low-power deep sleep (sim/models/power.h): a wait for interrupt with
+// SLEEPDEEP while POWERMODE (application RCM, published as "pm.powermode")
+// requests LPDS or sleep powers the device down. Every block outside the
+// always-on domain (this one, the e-fuses, the boot information) is reset,
+// and so are the local RAM banks not retained. The device wakes when an
+// enabled source of WU_SOURCE_EN fires: the sleep counter (bit 0) once
+// SLEEP_COUNTER_END[20:0] slow-clock ticks have passed since the entry, or
+// the UART (bit 1) while a character waits on the console UART's receive
+// line. The boot information then reads reset cause 3 (deep sleep) with the
+// source's bit (10 + source number), published as "pm.boot_info", and the
+// core resumes at PC_REGISTER3.
+//
+// Simplifications: the power acknowledge follows the request at once; sleep
+// is entered like LPDS; the SPI chip-select, GPIO/SYNC-IO, RTC and FRC wake-up
+// sources never fire; the character that wakes the device is lost (the UART
+// is off), later ones are received once the UART runs again; retention of local RAM
+// (0x00400000, 768 KiB) is taken as six banks of 128 KiB:
+// PSCON_APP_PD_RAM_STATE bits 2:0 banks 0 to 2, PSCON_APP_PD_RAM_GRP1_STATE
+// bits 1:0 banks 3 and 4, PSCON_APP_PD_RAM_GRP2_STATE bit 0 bank 5 (a set
+// bit retains the bank; a lost bank reads 0); the other RAMs are not
+// modelled. The domain lock protects none of the modelled registers
+// (firmware writes them without an unlock); writes to the read-only status
+// and counter registers are ignored.
 //
 // Signals: "wdt.warm_reset_en" follows RST_WDT_RESET_EN bit 0 (1 while the
 // watchdog's reset reaction resets the device).
+#include <cinttypes>
+#include <cstring>
+
 #include "../soc_common/kick_lock.h"
+#include "sim/machine.h"
 #include "sim/models.h"
+#include "sim/models/power.h"
+#include "sim/models/uart.h"
+#include "sim/report.h"
 
 namespace sim {
 
@@ -68,11 +93,82 @@ constexpr uint32_t kLdoClktopReset = 0x0000E000u;
 
 constexpr uint64_t kSlowClockHz = 32'768;
 
+// POWERMODE requests (application RCM).
+constexpr uint64_t kPowerModeSleep = 1u << 0;
+constexpr uint64_t kPowerModeLpds = 1u << 1;
+
+// WU_SOURCE_EN sources and the fields of the other low-power registers.
+constexpr uint32_t kWakeSleepCounter = 1u << 0;
+constexpr uint32_t kWakeUart = 1u << 1;
+constexpr uint32_t kSleepCounterEndMask = 0x001FFFFFu;
+constexpr uint32_t kPcCheckShift = 16;
+constexpr uint32_t kPcCheckMask = 0xFu << kPcCheckShift;
+
+// Boot information: reset cause in bits 3:0, wake-up source bits from bit 10.
+constexpr uint32_t kBootCauseDeepSleep = 3u;
+constexpr uint32_t kBootWakeShift = 10;
+
+constexpr uint32_t kRamBankSize = 0x20000u;
+constexpr uint32_t kRamBanks = 6;
+
 class TopPrcm : public Device {
 public:
     TopPrcm() : Device("top PRCM"), lock_(RGL_MMR_KICK0_UNLOCK_KEY, RGL_MMR_KICK1_UNLOCK_KEY) {}
 
-    void attach() { wdt_reset_en_ = &bus().signal("wdt.warm_reset_en"); }
+    void attach()
+    {
+        wdt_reset_en_ = &bus().signal("wdt.warm_reset_en");
+        powermode_ = &bus().signal("pm.powermode");
+        boot_info_ = &bus().signal("pm.boot_info");
+    }
+
+    // The always-on domain keeps its state through deep sleep.
+    void deep_sleep_reset() override {}
+
+    bool deep_sleep_requested() const { return (powermode_->value() & (kPowerModeSleep | kPowerModeLpds)) != 0; }
+
+    void power_down()
+    {
+        sleep_entry_ = bus().now();
+        bus().deep_sleep_reset_devices();
+        clear_lost_ram_banks();
+    }
+
+    Time wake_time() const
+    {
+        if ((s_.wu_source_en & kWakeUart) != 0 && uarts::console(1).pending_input() > 0) {
+            return bus().now();
+        }
+        if ((s_.wu_source_en & kWakeSleepCounter) != 0) {
+            const uint64_t end = clock_ticks_at(sleep_entry_, kSlowClockHz) + (s_.sleep_counter_end & kSleepCounterEndMask);
+            const Time at = time_of_clock_tick(end, kSlowClockHz);
+            return at > bus().now() ? at : bus().now();
+        }
+        return kNever;
+    }
+
+    uint32_t wake()
+    {
+        uint32_t source = kWakeSleepCounter;
+        if ((s_.wu_source_en & kWakeUart) != 0 && uarts::console(1).pending_input() > 0) {
+            source = kWakeUart;
+            // The UART was off: the character that woke the device is lost.
+            uint8_t byte;
+            uint32_t errors;
+            (void)uarts::console(1).next_input(&byte, &errors);
+        }
+        boot_info_->set(kBootCauseDeepSleep | (source << kBootWakeShift));
+        const uint32_t pc = s_.pc_register[2];
+        uint32_t nibble = 0;
+        for (uint32_t shift = 0; shift < 32; shift += 4) {
+            nibble ^= (pc >> shift) & 0xFu;
+        }
+        if (((s_.pc_register[0] & kPcCheckMask) >> kPcCheckShift) != nibble) {
+            fail(Outcome::kModelError, "%s: resume address 0x%08" PRIX32 " does not match its check nibble in PC_REGISTER1",
+                 name(), pc);
+        }
+        return pc;
+    }
 
     void reset() override
     {
@@ -257,14 +353,41 @@ private:
 
     uint64_t rtc_count() const { return clock_ticks_at(bus().now(), kSlowClockHz); }
 
+    bool bank_retained(uint32_t bank) const
+    {
+        if (bank < 3) {
+            return ((s_.ram_state[0] >> bank) & 1u) != 0;
+        }
+        if (bank < 5) {
+            return ((s_.ram_state[1] >> (bank - 3)) & 1u) != 0;
+        }
+        return (s_.ram_state[2] & 1u) != 0;
+    }
+
+    void clear_lost_ram_banks()
+    {
+        uint8_t *ram = bus().memory_pointer(kLocalRamBase, kLocalRamSize);
+        for (uint32_t bank = 0; bank < kRamBanks; ++bank) {
+            if (!bank_retained(bank)) {
+                std::memset(ram + bank * kRamBankSize, 0, kRamBankSize);
+            }
+        }
+    }
+
     State s_;
     soc::KickLock lock_;
     Signal *wdt_reset_en_ = nullptr;
+    Signal *powermode_ = nullptr;
+    Signal *boot_info_ = nullptr;
+    Time sleep_entry_ = 0;
 };
+
+TopPrcm *g_prcm = nullptr;
 
 void install(Machine &machine)
 {
     TopPrcm *prcm = new TopPrcm();
+    g_prcm = prcm;
     machine.bus().map_device(kBase, kSize, *prcm);
     prcm->attach();
 }
@@ -272,5 +395,14 @@ void install(Machine &machine)
 }  // namespace
 
 SIM_MODEL_INSTALLER(top_prcm, install);
+
+namespace power {
+
+bool deep_sleep_requested() { return g_prcm->deep_sleep_requested(); }
+void power_down() { g_prcm->power_down(); }
+Time wake_time() { return g_prcm->wake_time(); }
+uint32_t wake() { return g_prcm->wake(); }
+
+}  // namespace power
 
 }  // namespace sim

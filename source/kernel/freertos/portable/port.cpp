@@ -2,7 +2,9 @@
 // (the porting layer keeps SysTick; the kernel gets its tick from the
 // porting layer's tick routine), the tick hand-over, and the hooks the
 // kernel calls: static memory of the idle and timer tasks, the stack
-// overflow report, the idle hook and the run-time statistics counter.
+// overflow report, the idle hook, the tickless-idle hook and the run-time
+// statistics counter.
+#include <drivers/power/power.h>
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>
 
@@ -34,6 +36,17 @@ StackType_t gTimerTaskStack[kTimerStackWords] __attribute__((aligned(8)));
 }  // namespace
 
 extern "C" {
+
+/** The expected idle time of the last tickless-idle call, in ticks (for the debugger). */
+uint32_t idleTicks;
+
+/* Tickless idle: the power driver's idle function runs the program's policy
+ * (when enabled) with the expected idle time in microseconds. */
+void vPortSuppressTicksAndSleep(TickType_t xExpectedIdleTime)
+{
+    idleTicks = xExpectedIdleTime;
+    Power_idleFunc(static_cast<uint64_t>(idleTicks) * 1000u);
+}
 
 /** 1 once the scheduler runs: ticks before that reach only the porting layer's count. */
 volatile uint8_t ulPortSchedularRunning = 0u;

@@ -1,0 +1,119 @@
+// Tickless-idle power policy of RTOS programs: when every task is blocked,
+// the kernel's idle hook (vPortSuppressTicksAndSleep, with the port's hooks)
+// passes the expected idle time through the power driver; the policy
+// chooses the deepest low-power state that fits (LPDS, sleep, or idle with an
+// RTI wake-up), lets the power driver perform it, and then advances the
+// kernel's tick by the time slept, measured on the 32768 Hz slow counter.
+//
+// Beyond the plain decision the policy
+// - checks, with interrupts masked, that no task became ready between the
+//   kernel's decision and the sleep (a wake-up in that window aborts it);
+// - keeps the kernel's critical section over idle too: the wake-up interrupt
+//   controller ends the wait for any interrupt, which then runs once the
+//   section is left;
+// - limits the LPDS interval to what the sleep counter holds (21 bits, about
+//   64 s): a longer idle wakes at that limit and sleeps again.
+#include <drivers/power/power.h>
+#include <drivers/prcm/prcm.h>
+#include <kernel/dpl/TimerP.h>
+
+#include "FreeRTOS.h"
+#include "cpu_m4.h"
+#include "task.h"
+
+namespace {
+
+constexpr uint32_t kRtiBase = 0x56F7F000U;
+constexpr uint32_t kRtiInputClkHz = 40000000U;
+constexpr uint64_t kSleepCounterMax = 0x1FFFFFU;
+
+// The slow counter, read until two reads lie at most one tick apart.
+uint64_t slowCounter()
+{
+    const uint64_t t0 = PRCMSlowClkCtrGet();
+    const uint64_t t1 = PRCMSlowClkCtrGet();
+    const uint64_t t2 = PRCMSlowClkCtrGet();
+    return (t1 - t0) <= 1U ? t1 : t2;
+}
+
+// Slow-clock ticks of an interval of sleepTimeus less the state's latency.
+uint64_t sleepInterval(uint64_t sleepTimeus, uint32_t latencyUs)
+{
+    const uint64_t ticks = ((sleepTimeus - latencyUs) << 15) / 1000000U;
+    return ticks > kSleepCounterMax ? kSleepCounterMax : ticks;
+}
+
+// Milliseconds (kernel ticks) between two slow-counter readings.
+uint64_t elapsedMs(uint64_t start, uint64_t end) { return ((end - start) * 1000U) >> 15; }
+
+}  // namespace
+
+extern "C" {
+
+uint64_t ullSleepTime;
+uint64_t ullIdleTime;
+
+void Power_initPolicy(void) {}
+
+void Power_sleepPolicy(uint64_t sleepTimeus)
+{
+    Power_setLowPowModeTaken(POWER_NONE);
+    taskENTER_CRITICAL();
+    if ((Power_getConstraintMask() & 1U) != 0U || eTaskConfirmSleepModeStatus() == eAbortSleep) {
+        taskEXIT_CRITICAL();
+        return;
+    }
+    const uint64_t start = slowCounter();
+    SysTickTimerP_stop();
+    const uint32_t lpdsLatency = Power_getTransitionLatency(POWER_LPDS, Power_TOTAL_LATENCY);
+    const uint32_t sleepLatency = Power_getTransitionLatency(POWER_SLEEP, Power_TOTAL_LATENCY);
+    const uint32_t idleLatency = Power_getTransitionLatency(POWER_IDLE, Power_TOTAL_LATENCY);
+    const uint64_t lpdsThreshold = Power_getThresholds(POWER_LPDS);
+    const uint64_t sleepThreshold = Power_getThresholds(POWER_SLEEP);
+    const uint64_t idleThreshold = Power_getThresholds(POWER_IDLE);
+
+    bool idled = false;
+    if (sleepTimeus > lpdsThreshold) {
+        if (Power_config.enableSleepCounterWakeupLPDS) {
+            PRCMLPDSIntervalSet(static_cast<uint32_t>(sleepInterval(sleepTimeus, lpdsLatency)));
+        }
+        Cpu_disableIrq();
+        (void)Power_sleep(POWER_LPDS);
+        Cpu_enableIrq();
+        Power_setLowPowModeTaken(POWER_LPDS);
+    } else if (sleepTimeus > sleepThreshold) {
+        PRCMLPDSIntervalSet(static_cast<uint32_t>(sleepInterval(sleepTimeus, sleepLatency)));
+        PRCMLPDSWakeupSourceEnable(PRCM_LPDS_WAKEUP_SRC_SLEEP_COUNTER | PRCM_LPDS_WAKEUP_SRC_RTC);
+        Cpu_disableIrq();
+        (void)Power_sleep(POWER_SLEEP);
+        Cpu_enableIrq();
+        Power_setLowPowModeTaken(POWER_SLEEP);
+    } else if (sleepTimeus > idleThreshold) {
+        TimerP_Params params;
+        TimerP_Params_init(&params);
+        params.inputPreScaler = 1U;
+        params.inputClkHz = kRtiInputClkHz;
+        params.periodInUsec = static_cast<uint32_t>(sleepTimeus - idleLatency);
+        params.oneshotMode = 0U;
+        params.enableOverflowInt = 1U;
+        TimerP_setup(kRtiBase, &params);
+        (void)Power_sleep(POWER_IDLE);
+        Power_setLowPowModeTaken(POWER_IDLE);
+        idled = true;
+    } else {
+        SysTickTimerP_start();
+        taskEXIT_CRITICAL();
+        return;
+    }
+    const uint64_t slept = elapsedMs(start, slowCounter());
+    if (idled) {
+        ullIdleTime = slept;
+    } else {
+        ullSleepTime = slept;
+    }
+    vTaskStepTick(static_cast<TickType_t>(slept));
+    SysTickTimerP_start();
+    taskEXIT_CRITICAL();
+}
+
+}  // extern "C"

@@ -1,0 +1,279 @@
+// The power driver's transitions and the tickless-idle policy on the
+// simulated device: idle with its gates and the wake-up interrupt, LPDS
+// with the core's context kept, the kernel tick after sleeping, and the
+// wake-up sources.
+#include <vector>
+
+#include <drivers/prcm/prcm.h>
+#include <kernel/dpl/HwiP.h>
+#include <kernel/dpl/TimerP.h>
+
+#include "FreeRTOS.h"
+#include "dpl_harness.h"
+#include "power_test.h"
+#include "semphr.h"
+#include "sim/models/uart.h"
+#include "sim/testing.h"
+#include "task.h"
+
+namespace {
+
+constexpr uint32_t kBootInfo = 0x56060310U;
+constexpr uint32_t kIpcfgClkGate0 = 0x56040074U;
+constexpr uint32_t kIpcfgClkGate1 = 0x56040078U;
+constexpr uint32_t kIpcfgClkGate2 = 0x5604007CU;
+constexpr uint32_t kSpiClkctl = 0x56040014U;
+constexpr uint32_t kCanClkctl = 0x5604000CU;
+constexpr uint32_t kWdClkctl = 0x5604003CU;
+constexpr uint32_t kSmartIdle = 0x560603A8U;
+constexpr uint32_t kHwaPwrReqParam = 0x5A040010U;
+constexpr uint32_t kRtiBase = 0x56F7F000U;
+
+// --- notifications and arguments ------------------------------------------
+
+std::vector<uint_fast16_t> gEvents;
+int_fast16_t gNotifyResult;
+
+int_fast16_t recordEvent(uint_fast16_t event, uintptr_t, uintptr_t)
+{
+    gEvents.push_back(event);
+    return gNotifyResult;
+}
+
+int_fast16_t sleepFromNotification(uint_fast16_t, uintptr_t, uintptr_t)
+{
+    gEvents.push_back(static_cast<uint_fast16_t>(Power_sleep(POWER_IDLE)));
+    return 0;
+}
+
+SIM_TEST(PowerDriver, RefusesBadStatesAndFailedClients)
+{
+    gEvents.clear();
+    HwiP_init();
+    ASSERT_EQ(0, Power_init());
+    EXPECT_EQ(-2, Power_sleep(3U));
+    EXPECT_EQ(-2, Power_getDependencyCount(16U));
+    EXPECT_EQ(-3, Power_registerNotify(nullptr, 1U, recordEvent, 0U));
+
+    // A client refusing the LPDS entry: nothing is entered, the driver is ready again.
+    Power_NotifyObj refusing;
+    gNotifyResult = 1;
+    ASSERT_EQ(0, Power_registerNotify(&refusing, PowerLPDS_ENTERING_LPDS, recordEvent, 0U));
+    const uint32_t ramState = HW_RD_REG32_RAW(0x5A040464U);
+    EXPECT_EQ(-1, Power_sleep(POWER_LPDS));
+    EXPECT_EQ(ramState, HW_RD_REG32_RAW(0x5A040464U));
+    EXPECT_EQ(static_cast<uint32_t>(Power_ACTIVE), Power_module.state);
+    Power_unregisterNotify(&refusing);
+
+    // A second transition requested from within a notification is refused as busy.
+    Power_NotifyObj nested;
+    gEvents.clear();
+    ASSERT_EQ(0, Power_registerNotify(&nested, PowerLPDS_ENTERING_LPDS, sleepFromNotification, 0U));
+    gNotifyResult = 0;
+    Power_NotifyObj after;
+    ASSERT_EQ(0, Power_registerNotify(&after, PowerLPDS_ENTERING_LPDS, recordEvent, 0U));
+    gNotifyResult = 1;
+    EXPECT_EQ(-1, Power_sleep(POWER_LPDS));
+    ASSERT_EQ(2U, gEvents.size());
+    EXPECT_EQ(static_cast<uint_fast16_t>(-5), gEvents[0]);
+    Power_unregisterNotify(&nested);
+    Power_unregisterNotify(&after);
+}
+
+// --- idle -----------------------------------------------------------------
+
+void rtiIsr(void *)
+{
+    TimerP_clearOverflowInt(kRtiBase);
+    HwiP_clearInt(59U);
+}
+
+HwiP_Object gRtiHwi;
+
+void setUpRtiWakeup(uint32_t periodUs)
+{
+    HwiP_Params params;
+    HwiP_Params_init(&params);
+    params.intNum = 59U;
+    params.callback = rtiIsr;
+    params.priority = 4U;
+    ASSERT_EQ(0, HwiP_construct(&gRtiHwi, &params));
+    HW_WR_FIELD32_RAW(kIpcfgClkGate0, 0x001C0000U, 18U, 0U);
+    TimerP_Params timer;
+    TimerP_Params_init(&timer);
+    timer.inputClkHz = 40000000U;
+    timer.periodInUsec = periodUs;
+    TimerP_setup(kRtiBase, &timer);
+}
+
+SIM_TEST(PowerIdle, WakesOnTheRtiAndPutsEveryGateBack)
+{
+    gEvents.clear();
+    HwiP_init();
+    HwiP_enable();
+    ASSERT_EQ(0, Power_init());
+    setUpRtiWakeup(5000U);
+    // Clocks the program runs: both SPIs, CAN, the watchdog, the accelerator.
+    HW_WR_REG32_RAW(kIpcfgClkGate0, 0U);
+    HW_WR_REG32_RAW(kIpcfgClkGate1, 0U);
+    HW_WR_REG32_RAW(kIpcfgClkGate2, 0U);
+    HW_WR_REG32_RAW(kSpiClkctl, 0U);
+    HW_WR_REG32_RAW(kCanClkctl, 0U);
+    HW_WR_REG32_RAW(kWdClkctl, 0U);
+    const uint32_t hwaReq = HW_RD_REG32_RAW(kHwaPwrReqParam);
+
+    Power_NotifyObj client;
+    gNotifyResult = 0;
+    ASSERT_EQ(0, Power_registerNotify(&client, PowerLPDS_ENTERING_IDLE | PowerLPDS_AWAKE_IDLE, recordEvent, 0U));
+    const sim::Time before = sim::cpu::now();
+    EXPECT_EQ(0, Power_sleep(POWER_IDLE));
+    const sim::Time slept = sim::cpu::now() - before;
+    EXPECT_GE(slept, sim::microseconds(5000));
+    EXPECT_LT(slept, sim::microseconds(5200));
+    EXPECT_EQ((std::vector<uint_fast16_t>{PowerLPDS_ENTERING_IDLE, PowerLPDS_AWAKE_IDLE}), gEvents);
+    // Only the client remains: the driver's own idle notification is gone.
+    EXPECT_EQ(&client.link, List_head(&Power_module.notifyList));
+    EXPECT_EQ(nullptr, List_next(&client.link));
+
+    EXPECT_EQ(0U, HW_RD_REG32_RAW(kIpcfgClkGate0));
+    EXPECT_EQ(0U, HW_RD_REG32_RAW(kIpcfgClkGate1));
+    EXPECT_EQ(0U, HW_RD_REG32_RAW(kIpcfgClkGate2));
+    EXPECT_EQ(0U, HW_RD_REG32_RAW(kSpiClkctl));
+    EXPECT_EQ(0U, HW_RD_REG32_RAW(kCanClkctl));
+    EXPECT_EQ(0U, HW_RD_REG32_RAW(kWdClkctl));
+    EXPECT_EQ(0U, HW_RD_REG32_RAW(kSmartIdle));
+    EXPECT_EQ(hwaReq, HW_RD_REG32_RAW(kHwaPwrReqParam));
+    EXPECT_NE(0U, HW_RD_REG32_RAW(0x5B040020U) & 0x100U);  // the PLL runs again
+    Power_unregisterNotify(&client);
+}
+
+// Any interrupt ends idle, not only the RTI: here a software-raised line.
+volatile uint32_t gPosted;
+void postedIsr(void *) { gPosted = gPosted + 1U; }
+
+SIM_TEST(PowerIdle, AnyInterruptEndsTheWait)
+{
+    HwiP_init();
+    HwiP_enable();
+    ASSERT_EQ(0, Power_init());
+    setUpRtiWakeup(1000000U);
+    HwiP_Object hwi;
+    HwiP_Params params;
+    HwiP_Params_init(&params);
+    params.intNum = 36U;
+    params.callback = postedIsr;
+    ASSERT_EQ(0, HwiP_construct(&hwi, &params));
+    gPosted = 0;
+    static sim::Event raise([](void *, sim::Time) { sim::Machine::instance().scs().pulse_line(20); }, nullptr);
+    sim::Machine::instance().bus().scheduler().schedule(raise, sim::cpu::now() + sim::milliseconds(2));
+    const sim::Time before = sim::cpu::now();
+    EXPECT_EQ(0, Power_sleep(POWER_IDLE));
+    EXPECT_LT(sim::cpu::now() - before, sim::milliseconds(3));
+    EXPECT_EQ(1U, gPosted);
+}
+
+// --- LPDS through the policy, in an RTOS program --------------------------
+
+StaticSemaphore_t gSemObj;
+SemaphoreHandle_t gSem;
+
+struct Sleep {
+    TickType_t ticksBefore;
+    TickType_t ticksAfter;
+    sim::Time timeBefore;
+    sim::Time timeAfter;
+    uint32_t bootInfo;
+    Power_SleepState taken;
+};
+
+// Blocks for `ticks` with the policy on and reports what the tick and time did.
+Sleep blockWithPolicy(TickType_t ticks)
+{
+    Sleep s;
+    s.ticksBefore = xTaskGetTickCount();
+    s.timeBefore = sim::cpu::now();
+    Power_enablePolicy();
+    (void)xSemaphoreTake(gSem, ticks);
+    (void)Power_disablePolicy();
+    s.taken = Power_getLowPowModeTaken();
+    s.ticksAfter = xTaskGetTickCount();
+    s.timeAfter = sim::cpu::now();
+    s.bootInfo = HW_RD_REG32_RAW(kBootInfo);
+    return s;
+}
+
+void startPower()
+{
+    gSem = xSemaphoreCreateBinaryStatic(&gSemObj);
+    powertest::gResumeAction = [] { (void)xSemaphoreGive(gSem); };
+    ASSERT_EQ(0, Power_init());
+}
+
+Sleep gResult;
+
+SIM_TEST(PowerPolicy, DeepSleepAdvancesTheTickByTheTimeSlept)
+{
+    rtos::runInTask([] {
+        startPower();
+        powertest::gResumeHookRuns = 0;
+        gResult = blockWithPolicy(5000U);
+    });
+    EXPECT_EQ(POWER_LPDS, gResult.taken);
+    EXPECT_EQ(1U, powertest::gResumeHookRuns);
+    // The hook ran with the vector table back in place.
+    EXPECT_NE(0U, powertest::gVtorInResumeHook);
+    EXPECT_EQ(3U | (1U << 10), gResult.bootInfo);  // deep sleep, woken by the sleep counter
+    const uint64_t ms = (gResult.timeAfter - gResult.timeBefore) / sim::milliseconds(1);
+    const uint64_t ticks = gResult.ticksAfter - gResult.ticksBefore;
+    EXPECT_GE(ms, 4990U);
+    EXPECT_LE(ms, 5010U);
+    EXPECT_LE(ticks > ms ? ticks - ms : ms - ticks, 1U);
+}
+
+SIM_TEST(PowerPolicy, UartCharacterWakesDeepSleep)
+{
+    static sim::Event type([](void *, sim::Time) { sim::uarts::console(1).type("x"); }, nullptr);
+    sim::Machine::instance().bus().scheduler().schedule(type, sim::milliseconds(4000));
+    rtos::runInTask([] {
+        startPower();
+        gResult = blockWithPolicy(20000U);
+    });
+    EXPECT_EQ(3U | (1U << 11), gResult.bootInfo);  // deep sleep, woken by the UART
+    const uint64_t ms = gResult.timeAfter / sim::milliseconds(1);
+    EXPECT_GE(ms, 4000U);
+    EXPECT_LT(ms, 4010U);
+    const uint64_t ticks = gResult.ticksAfter - gResult.ticksBefore;
+    const uint64_t slept = (gResult.timeAfter - gResult.timeBefore) / sim::milliseconds(1);
+    EXPECT_LE(ticks > slept ? ticks - slept : slept - ticks, 1U);
+}
+
+// An idle time beyond what the sleep counter holds (2^21 ticks, 64 s) wakes
+// at that limit and sleeps again: never at the wrapped remainder.
+std::vector<sim::Time> gWakeTimes;
+
+int_fast16_t recordLpdsWake(uint_fast16_t, uintptr_t, uintptr_t)
+{
+    gWakeTimes.push_back(sim::cpu::now());
+    return 0;
+}
+
+SIM_TEST(PowerPolicy, LongIdleWakesAtTheSleepCounterLimit)
+{
+    sim::cpu::set_time_limit(sim::milliseconds(200000));
+    gWakeTimes.clear();
+    rtos::runInTask([] {
+        startPower();
+        powertest::gResumeAction = nullptr;  // the task sleeps on to its time-out
+        static Power_NotifyObj client;
+        ASSERT_EQ(0, Power_registerNotify(&client, PowerLPDS_AWAKE_LPDS, recordLpdsWake, 0U));
+        gResult = blockWithPolicy(100000U);  // 100 s: 0x30D3A2 slow ticks, 0x10D3A2 once wrapped (33 s)
+        Power_unregisterNotify(&client);
+    });
+    ASSERT_EQ(2U, gWakeTimes.size());
+    EXPECT_GE(gWakeTimes[0] / sim::milliseconds(1), 63990U);
+    EXPECT_LE(gWakeTimes[0] / sim::milliseconds(1), 64010U);
+    EXPECT_GE(gResult.timeAfter / sim::milliseconds(1), 99990U);
+    EXPECT_LE(gResult.timeAfter / sim::milliseconds(1), 100010U);
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+#include <drivers/power/power.h>
+
+#include "hw_access.h"
+
+namespace powertest {
+extern uint32_t gResumeHookRuns;
+extern uint32_t gVtorInResumeHook;
+// Run by the resume hook (the tests give the semaphore their task waits on).
+extern void (*gResumeAction)(void);
+}  // namespace powertest
