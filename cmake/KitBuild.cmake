@@ -245,9 +245,17 @@ endfunction()
 
 # A firmware program: a device image in the target build, a program on the
 # simulated device in the simulation build.
+#
+# In the simulation build, how ./kit run starts the program is written to
+# <build>/programs/<name>.run: its path, then the target property
+# KIT_RUN_LINES ("arg=<option>" and "host_files=<dir>" lines, set by
+# kit_example to run the program the way its test does).
 function(kit_program name)
   if(KIT_PLATFORM STREQUAL "sim")
     kit_sim_program(${name} ${ARGN})
+    set(lines "$<TARGET_PROPERTY:${name},KIT_RUN_LINES>")
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/programs/${name}.run
+         CONTENT "program=$<TARGET_FILE:${name}>\n$<$<BOOL:${lines}>:$<JOIN:${lines},\n>\n>")
   else()
     kit_target_image(${name} ${ARGN})
   endif()

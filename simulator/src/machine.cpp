@@ -198,7 +198,7 @@ void Machine::on_reset_request(void *self, uint64_t value)
     if (m->reset_handler_ == nullptr) {
         fail(Outcome::kModelError, "the program reset the device, which this run cannot follow");
     }
-    m->reset_handler_("reset request");
+    m->reset_handler_(value == kResetByWatchdog ? "watchdog" : "core reset request");
 }
 
 void Machine::reset()

@@ -181,6 +181,58 @@ SIM_TEST(EdmaRegisters, TransferEnableAndDisablePerMode)
     }
 }
 
+// Events are latched while a channel is off: the event-mode enable serves
+// one raised earlier unless the caller clears it first, and clears a
+// secondary event left by a null set so the channel runs again.
+SIM_TEST(EdmaRegisters, EventModeEnableServesALatchedEventAndRecoversFromANullSet)
+{
+    struct Case {
+        const char *name;
+        bool nullSetFirst;  // the channel's previous run ended on a null set
+        bool clearFirst;    // EDMAClrEvtRegion before the enable
+        bool served;        // the stale event moves the set at the enable
+    } const cases[] = {
+        {"stale event served at the enable", false, false, true},
+        {"stale event cleared first", false, true, false},
+        {"null set blocked the channel; the enable clears it", true, false, false},
+    };
+    sim::Bus &bus = sim::Machine::instance().bus();
+    uint32_t ch = 11;  // one channel (and set and code) per case
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ch++;
+        const uint64_t bit = uint64_t{1} << ch;
+        HW_WR_REG32_RAW(kRegion0 + EDMA_InterruptClear, ~0u);
+        ASSERT_EQ(EDMAConfigureChannelRegion(kMainBase, 0, EDMA_CHANNEL_TYPE_DMA, ch, ch, ch, 0), 1u);
+        if (c.nullSetFirst) {
+            EDMACCPaRAMEntry empty;
+            EDMACCPaRAMEntry_init(&empty);
+            empty.linkAddr = EDMA_LINK_NONE;
+            EDMASetPaRAM(kMainBase, ch, &empty);
+            (void)EDMAEnableTransferRegion(kMainBase, 0, ch, EDMA_TRIG_MODE_EVENT);
+            bus.dma_event(0, ch);
+            waitIdle();
+            EXPECT_EQ(mainCtl().secondary_events(), bit);  // the channel stays enabled but blocked
+        }
+        writeSimpleSet(ch, EDMA_OPT_SYNCDIM_MASK | (ch << 12) | EDMA_OPT_TCINTEN_MASK, 0x22420000u, 0x22421000u, 4);
+        bus.dma_event(0, ch);  // raised while the channel is off (or blocked: then ignored)
+        waitIdle();
+        EXPECT_EQ(mainCtl().pending_codes(), 0u);
+        if (c.clearFirst) {
+            EDMAClrEvtRegion(kMainBase, 0, ch);
+        }
+        EXPECT_EQ(EDMAEnableTransferRegion(kMainBase, 0, ch, EDMA_TRIG_MODE_EVENT), 1u);
+        waitIdle();
+        EXPECT_EQ(mainCtl().pending_codes(), c.served ? bit : 0u);
+        EXPECT_EQ(mainCtl().secondary_events(), 0u);
+        if (!c.served) {
+            bus.dma_event(0, ch);  // the next event runs the set
+            waitIdle();
+            EXPECT_EQ(mainCtl().pending_codes(), bit);
+        }
+    }
+}
+
 SIM_TEST(EdmaRegisters, FreeChannelRegionDisablesRemovesAndUnqueues)
 {
     HW_WR_REG32_RAW(kMainBase + EDMA_RegionQdmaEnable(0), 0xFFu);

@@ -519,39 +519,81 @@ TEST_F(EdmaEngine, MissedEventsAndEventEnables)
 {
     map(12, 12);
     writeSet(12, Set{kOptAB, kSrc, 4, 1, kDst, 0, 0, static_cast<uint16_t>(linkTo(40)), 0, 0, 0, 1});
-    writeSet(40, Set{kOptAB, kSrc + 4, 4, 1, kDst + 4, 0, 0, 0xFFFF, 0, 0, 0, 1});
+    writeSet(40, Set{kOptAB, kSrc + 4, 4, 1, kDst + 4, 0, 0, static_cast<uint16_t>(linkTo(41)), 0, 0, 0, 1});
+    writeSet(41, Set{kOptAB, kSrc + 8, 4, 1, kDst + 8, 0, 0, 0xFFFF, 0, 0, 0, 1});
 
-    // Not enabled: the event is dropped, not latched, not missed.
+    // Not enabled: the event is latched and waits; a second one is missed.
     bus().dma_event(0, 12);
     settle();
     EXPECT_EQ(mem(kDst)[0], 0u);
-    EXPECT_EQ(ctl().latched_events(), 0u);
+    EXPECT_EQ(ctl().latched_events(), uint64_t{1} << 12);
     EXPECT_EQ(ctl().missed_events(), 0u);
+    bus().dma_event(0, 12);
+    EXPECT_EQ(ctl().missed_events(), uint64_t{1} << 12);
+    EXPECT_EQ(ctl().secondary_events(), 0u) << "a missed event does not block the channel";
+    wr(kMissedEventClear, 1u << 12);
     wr(kEventEnableSet, 1u << 12);
     settle();
-    EXPECT_EQ(mem(kDst)[0], 0u) << "a dropped event does not run later";
+    EXPECT_EQ(std::memcmp(mem(kDst), mem(kSrc), 4), 0) << "the latched event runs once enabled";
+    EXPECT_EQ(mem(kDst + 4)[0], 0u) << "the missed event moved nothing";
+    EXPECT_EQ(ctl().latched_events(), 0u);
 
     // Two events before the first is served: one transfer, one missed event.
     bus().dma_event(0, 12);
     bus().dma_event(0, 12);
     EXPECT_EQ(ctl().missed_events(), uint64_t{1} << 12);
-    EXPECT_EQ(ctl().secondary_events(), uint64_t{1} << 12);
     settle();
-    EXPECT_EQ(std::memcmp(mem(kDst), mem(kSrc), 4), 0);
-    EXPECT_EQ(mem(kDst + 4)[0], 0u) << "the missed event moved nothing";
+    EXPECT_EQ(std::memcmp(mem(kDst + 4), mem(kSrc + 4), 4), 0);
+    EXPECT_EQ(mem(kDst + 8)[0], 0u);
     wr(kMissedEventClear, 1u << 12);
-    wr(kSecondaryEventClear, 1u << 12);
     EXPECT_EQ(ctl().missed_events(), 0u);
-    EXPECT_EQ(ctl().secondary_events(), 0u);
 
     // A latched event cleared before it is served moves nothing.
     bus().dma_event(0, 12);
     wr(kEventClear, 1u << 12);
     settle();
-    EXPECT_EQ(mem(kDst + 4)[0], 0u);
+    EXPECT_EQ(mem(kDst + 8)[0], 0u);
     bus().dma_event(0, 12);
     settle();
-    EXPECT_EQ(std::memcmp(mem(kDst + 4), mem(kSrc + 4), 4), 0);
+    EXPECT_EQ(std::memcmp(mem(kDst + 8), mem(kSrc + 8), 4), 0);
+}
+
+TEST_F(EdmaEngine, ANullSetBlocksTheChannelUntilTheSecondaryEventIsCleared)
+{
+    struct Case {
+        const char *name;
+        uint32_t clear;  // register written before the set is re-armed
+        bool served;     // the next trigger moves the re-armed set
+    } const cases[] = {
+        {"missed event cleared only: still blocked", kMissedEventClear, false},
+        {"secondary event cleared: served again", kSecondaryEventClear, true},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.name);
+        map(9, 9);
+        wr(kEventEnableSet, 1u << 9);
+        writeSet(9, Set{0, 0, 0, 0, 0, 0, 0, 0xFFFF, 0, 0, 0, 0});
+        bus().dma_event(0, 9);
+        settle();
+        EXPECT_EQ(ctl().secondary_events(), uint64_t{1} << 9);
+        EXPECT_EQ(ctl().missed_events(), uint64_t{1} << 9);
+        // Re-armed while blocked: events and manual triggers are ignored.
+        writeSet(9, Set{kOptAB | code(9) | kOptFinal, kSrc, 4, 1, kDst, 0, 0, 0xFFFF, 0, 0, 0, 1});
+        wr(kMissedEventClear, 1u << 9);
+        bus().dma_event(0, 9);
+        trigger(9);
+        settle();
+        EXPECT_EQ(mem(kDst)[0], 0u);
+        EXPECT_EQ(pending(), 0u);
+        EXPECT_EQ(ctl().latched_events(), 0u) << "an ignored trigger is not kept";
+        EXPECT_EQ(ctl().missed_events(), uint64_t{1} << 9);
+        wr(c.clear, 1u << 9);
+        bus().dma_event(0, 9);
+        settle();
+        EXPECT_EQ(pending(), c.served ? (uint64_t{1} << 9) : 0u);
+        EXPECT_EQ(std::memcmp(mem(kDst), mem(kSrc), 4) == 0, c.served);
+    }
 }
 
 TEST_F(EdmaEngine, ATransferIntoARegisterHasThatRegistersEffect)

@@ -12,6 +12,7 @@
 #include <kernel/dpl/HwiP.h>
 
 #include "hw_access.h"
+#include "sim/machine.h"
 #include "sim/testing.h"
 
 // The program's generated tables.
@@ -476,6 +477,20 @@ SIM_TEST(McspiDma, BlockingTransfersOfEveryWordSize)
     for (const auto &c : cases) {
         expectLoopback(h, c.dataSize, c.count);
     }
+    EXPECT_EQ(MCSPI_dmaClose(h, &ch), SystemP_SUCCESS);
+    MCSPI_close(h);
+}
+
+SIM_TEST(McspiDma, RequestsLatchedWhileTheChannelsWereOffMoveNothing)
+{
+    MCSPI_ChConfig ch = channel0(MCSPI_TR_MODE_TX_RX, 10000000u);
+    MCSPI_Handle h = openDma(ch);
+    ASSERT_NE(h, nullptr);
+    const MCSPI_DmaChConfig &dc = gMcspiObjects[0].chObj[0].dmaChCfg;
+    sim::Bus &bus = sim::Machine::instance().bus();
+    bus.dma_event(0, dc.edmaRxChId);
+    bus.dma_event(0, dc.edmaTxChId);
+    expectLoopback(h, 8, 16);
     EXPECT_EQ(MCSPI_dmaClose(h, &ch), SystemP_SUCCESS);
     MCSPI_close(h);
 }

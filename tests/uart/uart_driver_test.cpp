@@ -7,6 +7,7 @@
 #include <kernel/dpl/ClockP.h>
 
 #include "hw_access.h"
+#include "sim/machine.h"
 #include "uart_test_config.h"
 
 using namespace uarttest;
@@ -337,6 +338,24 @@ SIM_TEST(UartDma, ReadUsesChannel34AndCompletesThroughTheCompletionInterrupt)
     UART_close(h);
     // Closing released the channels: the instance opens again.
     h = openWith(params(UART_XFER_MODE_DMA));
+    UART_close(h);
+}
+
+SIM_TEST(UartDma, AnEventLatchedWhileTheChannelWasOffMovesNothing)
+{
+    start();
+    UART_Handle h = openWith(params(UART_XFER_MODE_DMA));
+    // Stale requests of both directions, raised while their channels are off.
+    sim::Machine::instance().bus().dma_event(0, h->object->rxEdmaParams.edmaChId);
+    sim::Machine::instance().bus().dma_event(0, h->object->txEdmaParams.edmaChId);
+    console().type("abcd");
+    char buf[4] = {};
+    UART_Transaction t;
+    EXPECT_EQ(read(h, buf, 4, &t), SystemP_SUCCESS);
+    EXPECT_EQ(std::string(buf, 4), "abcd");
+    EXPECT_EQ(write(h, "wxyz", &t), SystemP_SUCCESS);
+    UART_flushTxFifo(h);
+    EXPECT_EQ(console().output(), "wxyz");
     UART_close(h);
 }
 

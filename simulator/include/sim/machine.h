@@ -32,9 +32,10 @@ public:
     void reset();
 
     // A device reset requested while the program runs (the signal
-    // "system.reset_request" going to 1: the core's SYSRESETREQ, a
-    // watchdog). The runner restarts the program from its reset entry with
+    // "system.reset_request" going to 1 for the core's SYSRESETREQ, to
+    // kResetByWatchdog for a watchdog). The runner restarts the program from its reset entry with
     // local RAM retained; elsewhere (tests) the request ends the run.
+    static constexpr uint64_t kResetByWatchdog = 2;
     using DeviceResetHandler = void (*)(const char *cause);
     void set_device_reset_handler(DeviceResetHandler handler) { reset_handler_ = handler; }
 

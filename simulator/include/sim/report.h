@@ -18,6 +18,8 @@ enum class Outcome : int {
     kParked = 71,         // the program parked itself in a loop only a debugger ends
     kModelError = 72,     // a model was driven in a way the device does not allow
     kNoVerdict = 73,      // the program ended without printing its verdict
+    kFailVerdict = 74,    // the program printed its failure verdict
+    kInputEnded = 75,     // the program waits for typed input and its input has ended
 };
 
 // Prints "sim: <message>" on standard error and ends the run with the outcome.

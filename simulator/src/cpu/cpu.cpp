@@ -107,6 +107,12 @@ void rearm()
 void check_limit()
 {
     if (machine().bus().now() > g.limit) {
+        // Said in milliseconds when the limit is a whole number of them (the
+        // runner's --time-limit-ms), else in microseconds.
+        if (g.limit % milliseconds(1) == 0) {
+            fail(Outcome::kTimeLimit, "virtual-time limit of %" PRIu64 " ms reached",
+                 static_cast<uint64_t>(g.limit / milliseconds(1)));
+        }
         fail(Outcome::kTimeLimit, "virtual-time limit of %" PRIu64 " us reached", static_cast<uint64_t>(g.limit / 1000000u));
     }
 }

@@ -8,6 +8,11 @@
 //                          matches the program's output and it then runs on
 //                          for the grace time without an assertion, fault or
 //                          deadlock; ending without the verdict is status 73
+//   --fail-verdict=REGEX   end the run with status 74 once REGEX (as for
+//                          --verdict) matches and the verdict does not
+//   --free                 run freely: no verdict ends the run, the exit
+//                          status is the program's, and no time limit
+//                          given before it applies
 //   --verdict-stream=S     the stream the verdict is read from: uart (the
 //                          console UART, default) or console (the debugger
 //                          console, the C runtime's standard output)
@@ -26,7 +31,10 @@
 //
 // Without --verdict the exit status is the program's (the boot code calls
 // exit(1) when main returns) or one of the simulator's outcomes
-// (sim/report.h). Typed input goes to the console UART.
+// (sim/report.h). Typed input goes to the console UART; a program that
+// waits for typed input after the runner's standard input has ended stops
+// with status 75. How the run ended, and at what virtual time, is said on
+// standard error.
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
@@ -59,6 +67,9 @@ struct Options {
     sim::Time limit = sim::kNever;
     bool has_verdict = false;
     regex_t verdict{};
+    bool has_fail_verdict = false;
+    regex_t fail_verdict{};
+    bool free = false;
     Stream verdict_stream = Stream::kUart;
     sim::Time grace = sim::milliseconds(50);
     Stream show = Stream::kConsole;
@@ -72,6 +83,7 @@ int g_console_fd = -1;       // the debugger console stream (a memory file)
 off_t g_console_read = 0;    // how much of it has been taken
 std::string g_console;       // the debugger console stream so far
 bool g_verdict_seen = false;
+sim::Time g_verdict_time = 0;
 char **g_argv = nullptr;     // the command line, for a restart after a device reset
 int g_retained_fd = -1;      // local RAM carried over a device reset
 sim::Time g_resume_time = 0;
@@ -129,11 +141,19 @@ void write_all(int fd, const char *data, size_t size)
 
 void verdict_reached();
 
+// Virtual time in milliseconds, for the runner's reports.
+double ms(sim::Time t) { return static_cast<double>(t) / static_cast<double>(sim::milliseconds(1)); }
+
 void check_verdict(Stream stream, const std::string &text)
 {
-    if (g_options.has_verdict && !g_verdict_seen && stream == g_options.verdict_stream &&
-        regexec(&g_options.verdict, text.c_str(), 0, nullptr, 0) == 0) {
+    if (g_verdict_seen || stream != g_options.verdict_stream) {
+        return;
+    }
+    if (g_options.has_verdict && regexec(&g_options.verdict, text.c_str(), 0, nullptr, 0) == 0) {
         verdict_reached();
+    } else if (g_options.has_fail_verdict && regexec(&g_options.fail_verdict, text.c_str(), 0, nullptr, 0) == 0) {
+        g_verdict_seen = true;  // judged: the failure report drains the console without judging again
+        sim::fail(sim::Outcome::kFailVerdict, "failed: the program printed its failure verdict at %.3f ms", ms(sim::cpu::now()));
     }
 }
 
@@ -161,13 +181,20 @@ void drain_console()
     check_verdict(Stream::kConsole, g_console);
 }
 
-// The debugger console is looked at every millisecond of virtual time.
+bool waiting_for_ended_input();
+void end_for_ended_input();
+
+// The debugger console is looked at every millisecond of virtual time, and
+// a wait for typed input that can never come is noticed there.
 void on_console_poll(void *, sim::Time due);
 sim::Event g_console_poll(on_console_poll, nullptr);
 
 void on_console_poll(void *, sim::Time due)
 {
     drain_console();
+    if (waiting_for_ended_input()) {
+        end_for_ended_input();
+    }
     sim::Machine::instance().bus().scheduler().schedule(g_console_poll, due + sim::milliseconds(1));
 }
 
@@ -187,6 +214,7 @@ void on_grace_over(void *, sim::Time)
     drain_console();
     restore_terminal();
     std::fflush(stdout);
+    std::fprintf(stderr, "sim: passed: the program printed its verdict at %.3f ms\n", ms(g_verdict_time));
     _exit(0);
 }
 sim::Event g_grace(on_grace_over, nullptr);
@@ -194,32 +222,56 @@ sim::Event g_grace(on_grace_over, nullptr);
 void verdict_reached()
 {
     g_verdict_seen = true;
+    g_verdict_time = sim::cpu::now();
     sim::Scheduler &s = sim::Machine::instance().bus().scheduler();
     s.schedule(g_grace, s.now() + g_options.grace);
 }
 
-void on_failure(sim::Outcome, const char *)
+// The program waits for a character on the console UART that can never
+// come: the runner's standard input has ended and everything typed is taken.
+bool waiting_for_ended_input()
+{
+    const sim::ConsolePeer &console = sim::uarts::console(1);
+    return console.input_ended() && console.pending_input() == 0 && sim::uarts::instance(1).waiting_for_input();
+}
+
+void end_for_ended_input()
+{
+    if (g_verdict_seen) {
+        on_grace_over(nullptr, 0);  // nothing can happen any more
+    }
+    sim::fail(sim::Outcome::kInputEnded, "the program waits for typed input at %.3f ms and its input has ended",
+              ms(sim::cpu::now()));
+}
+
+void on_failure(sim::Outcome outcome, const char *)
 {
     drain_console();
     restore_terminal();
+    if (outcome == sim::Outcome::kDeadlock && waiting_for_ended_input()) {
+        end_for_ended_input();  // the wait is for input, which has ended
+    }
 }
 
 // The program ended by itself (exit): with a verdict to wait for, that is
 // success only if the verdict was seen.
-void on_exit()
+void at_program_exit(int status, void *)
 {
     std::fflush(stdout);
     drain_console();
     check_verdict(Stream::kUart, sim::uarts::console(1).output());
     restore_terminal();
+    const char *how = status == 1 ? " (main returned)" : "";
     if (g_options.has_verdict) {
         if (g_verdict_seen) {
+            std::fprintf(stderr, "sim: passed: the program printed its verdict at %.3f ms\n", ms(g_verdict_time));
             _exit(0);
         }
-        const char text[] = "sim: the program ended without its verdict\n";
-        write_all(STDERR_FILENO, text, sizeof text - 1);
+        std::fprintf(stderr, "sim: the program ended without its verdict: exit status %d%s at %.3f ms\n", status, how,
+                     ms(sim::cpu::now()));
         _exit(static_cast<int>(sim::Outcome::kNoVerdict));
     }
+    std::fprintf(stderr, "sim: the program ended: exit status %d%s at %.3f ms\n", status, how, ms(sim::cpu::now()));
 }
 
 Stream parse_stream(const char *value, const char *option)
@@ -261,13 +313,36 @@ const char kUsage[] =
     "  --verdict=REGEX       end the run (status 0) once REGEX matches the output and\n"
     "                        nothing fails in the grace time after it; \\r \\n \\t are\n"
     "                        CR, LF and tab; ending without the verdict is status 73\n"
+    "  --fail-verdict=REGEX  end the run (status 74) once REGEX matches and the verdict does not\n"
+    "  --free                run freely: no verdict or earlier time limit ends the run;\n"
+    "                        the status is the program's\n"
     "  --verdict-stream=S    uart (default) or console: the stream the verdict is read from\n"
     "  --grace-ms=N          virtual time to run on after the verdict (default 50)\n"
     "  --show=S              uart or console: the stream shown (default: the program's)\n"
     "  --console-log=PATH    also write the debugger console stream to PATH\n"
     "  --set NAME=VALUE      a model setting (repeatable), one of those listed below\n"
-    "Exit status: the program's, or 65 assertion, 66 fault, 67 deadlock, 68 bus error,\n"
-    "69 direct register access, 70 time limit, 71 parked, 72 model misuse, 73 no verdict.\n";
+    "Exit status: 0 the verdict (passed), else the program's (1: main returned), or\n"
+    "64 bad usage, 65 assertion, 66 fault, 67 deadlock, 68 bus error, 69 direct register\n"
+    "access, 70 time limit, 71 parked, 72 model misuse, 73 ended without its verdict,\n"
+    "74 failure verdict, 75 waits for typed input after the input has ended.\n";
+
+// A count of milliseconds: digits only, and not absurdly large.
+sim::Time parse_ms(const char *value, const char *option)
+{
+    char *end = nullptr;
+    const unsigned long long n = std::strtoull(value, &end, 10);
+    if (value[0] < '0' || value[0] > '9' || *end != '\0' || n > 1000ull * 1000 * 1000) {
+        sim::fail(sim::Outcome::kUsage, "%s: '%s' is not a number of milliseconds (0 to 1000000000)", option, value);
+    }
+    return sim::milliseconds(n);
+}
+
+void compile_pattern(regex_t *pattern, const char *value, const char *option)
+{
+    if (regcomp(pattern, unescape(value).c_str(), REG_EXTENDED | REG_NOSUB) != 0) {
+        sim::fail(sim::Outcome::kUsage, "%s: bad pattern '%s'", option, value);
+    }
+}
 
 void parse(int argc, char **argv)
 {
@@ -292,16 +367,20 @@ void parse(int argc, char **argv)
                 sim::fail(sim::Outcome::kUsage, "--set: %s", error.c_str());
             }
         } else if ((v = value_of(arg, "--time-limit-ms=")) != nullptr) {
-            g_options.limit = sim::milliseconds(std::strtoull(v, nullptr, 10));
+            g_options.limit = parse_ms(v, "--time-limit-ms");
         } else if ((v = value_of(arg, "--verdict=")) != nullptr) {
-            if (regcomp(&g_options.verdict, unescape(v).c_str(), REG_EXTENDED | REG_NOSUB) != 0) {
-                sim::fail(sim::Outcome::kUsage, "--verdict: bad pattern '%s'", v);
-            }
+            compile_pattern(&g_options.verdict, v, "--verdict");
             g_options.has_verdict = true;
+        } else if ((v = value_of(arg, "--fail-verdict=")) != nullptr) {
+            compile_pattern(&g_options.fail_verdict, v, "--fail-verdict");
+            g_options.has_fail_verdict = true;
+        } else if (std::strcmp(arg, "--free") == 0) {
+            g_options.free = true;
+            g_options.limit = sim::kNever;  // unless a limit follows
         } else if ((v = value_of(arg, "--verdict-stream=")) != nullptr) {
             g_options.verdict_stream = parse_stream(v, "--verdict-stream");
         } else if ((v = value_of(arg, "--grace-ms=")) != nullptr) {
-            g_options.grace = sim::milliseconds(std::strtoull(v, nullptr, 10));
+            g_options.grace = parse_ms(v, "--grace-ms");
         } else if ((v = value_of(arg, "--show=")) != nullptr) {
             g_options.show = parse_stream(v, "--show");
         } else if ((v = value_of(arg, "--resumed=")) != nullptr) {
@@ -314,8 +393,12 @@ void parse(int argc, char **argv)
             g_options.console_log = v;
         } else {
             std::fprintf(stderr, kUsage, argv[0]);
-            std::exit(static_cast<int>(sim::Outcome::kUsage));
+            sim::fail(sim::Outcome::kUsage, "unknown option '%s'", arg);
         }
+    }
+    if (g_options.free) {
+        g_options.has_verdict = false;
+        g_options.has_fail_verdict = false;
     }
 }
 
@@ -324,6 +407,7 @@ void parse(int argc, char **argv)
 void restart_after_device_reset(const char *cause)
 {
     drain_console();
+    std::fprintf(stderr, "sim: device reset (%s) at %.3f ms: the program starts again\n", cause, ms(sim::cpu::now()));
     const int fd = memfd_create("retained-ram", 0);
     const uint8_t *ram = sim::Machine::instance().bus().memory_pointer(sim::kLocalRamBase, sim::kLocalRamSize);
     if (fd < 0 || ram == nullptr || ::write(fd, ram, sim::kLocalRamSize) != static_cast<ssize_t>(sim::kLocalRamSize)) {
@@ -394,7 +478,7 @@ int main(int argc, char **argv)
     g_console_poll.set_observer(true);
     g_grace.set_observer(true);
     sim::set_fail_handler(on_failure);
-    std::atexit(on_exit);
+    ::on_exit(at_program_exit, nullptr);
     take_terminal();
 
     if (g_retained_fd >= 0) {

@@ -198,11 +198,13 @@ int32_t MCSPI_edmaTransfer(MCSPI_Object *obj, MCSPI_ChObject *chObj, const MCSPI
     if (usesRx(trMode)) {
         writeParamSet(cfg, cfg->edmaRxParam, cfg->edmaTccRx, attrs->baseAddr + MCSPI_RX(ch),
                       (uint32_t)SOC_virtToPhy(chObj->curRxBufPtr), w, transaction->count, true);
+        EDMAClrEvtRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, cfg->edmaRxChId);  // a stale request
         (void)EDMAEnableTransferRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, cfg->edmaRxChId, EDMA_TRIG_MODE_EVENT);
     }
     if (usesTx(trMode)) {
         writeParamSet(cfg, cfg->edmaTxParam, cfg->edmaTccTx, (uint32_t)SOC_virtToPhy((void *)chObj->curTxBufPtr),
                       attrs->baseAddr + MCSPI_TX(ch), w, transaction->count, false);
+        EDMAClrEvtRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, cfg->edmaTxChId);  // a stale request
         (void)EDMAEnableTransferRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, cfg->edmaTxChId, EDMA_TRIG_MODE_EVENT);
     }
     // Start: DMA requests by direction, chip select, channel enable.

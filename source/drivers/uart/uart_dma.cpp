@@ -196,6 +196,9 @@ int32_t transfer(UART_Handle handle, UART_Object *o, UART_Transaction *trans, bo
         disableRxDma(o);
         program(ep, dataReg, 0, busAddress(trans->buf), 1, trans->count);
     }
+    // A request the UART raised while the channel was off is still latched:
+    // drop it, or it would move a byte before the UART asks for one.
+    EDMAClrEvtRegion(ep->edmaBaseAddr, ep->edmaRegionId, ep->edmaChId);
     (void)EDMAEnableTransferRegion(ep->edmaBaseAddr, ep->edmaRegionId, ep->edmaChId, kTriggerEvent);
     if (write) {
         enableTxDma(o);

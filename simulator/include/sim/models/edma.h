@@ -82,7 +82,9 @@ public:
     uint64_t interrupt_enables() const { return s_.interrupt_enable; }
     uint64_t pending_codes() const { return s_.pending; }
     uint32_t qdma_enables() const { return s_.qdma_enable; }
-    bool busy() const { return s_.latched != 0 || !s_.queue.empty(); }
+    // Work to do: a latched trigger that can be served, or a request in flight
+    // (an event latched while its channel's event is disabled only waits).
+    bool busy() const { return (s_.latched & (s_.bypass | s_.event_enable)) != 0 || !s_.queue.empty(); }
     uint32_t param_word(uint32_t set, uint32_t word) const;
 
 private:
@@ -115,7 +117,6 @@ private:
     void write_param(uint32_t offset, uint32_t size, uint32_t value);
 
     void trigger(uint32_t channel, bool bypass);
-    void miss(uint32_t channel);
     void set_pending(uint32_t code);
     void update_interrupts(bool evaluate);
     void arm_step();

@@ -57,7 +57,10 @@ public:
     // Time one character takes on the line with the current settings.
     Time character_time() const;
     // True while the program waits for a character: reception is enabled
-    // with its interrupt or DMA request, and nothing is received or arriving.
+    // with its interrupt or DMA request, or the program has kept polling the
+    // flags for a millisecond, finding nothing received with the transmitter
+    // idle, without sending or reading a character (a polled read); and
+    // nothing is received or arriving.
     bool waiting_for_input() const;
 
 private:
@@ -98,6 +101,10 @@ private:
     uint8_t shift_byte_ = 0;
     // Receiver.
     bool receiving_ = false;
+    // Flag reads that found nothing received with the transmitter idle, since
+    // the last character sent or read: the first and the last.
+    Time rx_poll_since_ = kNever;
+    Time rx_polled_at_ = kNever;
     uint8_t rx_byte_ = 0;
     uint32_t rx_errors_ = 0;
     // While the clock is stopped, the time characters in flight still need.
@@ -136,6 +143,8 @@ public:
     }
     void clear_output() { output_.clear(); }
     size_t pending_input() const { return input_.size(); }
+    // The host input attached has ended (and all of it has been queued).
+    bool input_ended() const { return input_ended_; }
 
 private:
     struct Input {
@@ -151,6 +160,7 @@ private:
     void *listener_context_ = nullptr;
     int input_fd_ = -1;
     bool input_is_terminal_ = false;
+    bool input_ended_ = false;
     Event poll_event_{&ConsolePeer::on_poll, this};
     std::string output_;
     std::deque<Input> input_;

@@ -400,17 +400,20 @@ void Controller::dma_event(uint32_t event)
     if (event >= kDmaChannels) {
         fail(Outcome::kModelError, "%s: DMA event %u does not exist (channels 0 to 63)", name(), event);
     }
-    // A peripheral event is latched only while the channel's event is enabled.
-    if (((s_.event_enable >> event) & 1u) != 0) {
-        trigger(event, false);
-    }
+    // A peripheral event is latched whether or not the channel's event is
+    // enabled; it is served once the enable is set (or dropped by EventClear).
+    trigger(event, false);
 }
 
 void Controller::trigger(uint32_t channel, bool bypass)
 {
     const uint64_t bit = uint64_t{1} << channel;
+    if ((s_.secondary & bit) != 0) {
+        s_.missed |= bit;  // a null set was reached: ignored until software clears the secondary event
+        return;
+    }
     if ((s_.latched & bit) != 0) {
-        miss(channel);  // the previous trigger has not been served yet
+        s_.missed |= bit;  // the previous trigger has not been served yet
         return;
     }
     s_.latched |= bit;
@@ -418,13 +421,6 @@ void Controller::trigger(uint32_t channel, bool bypass)
         s_.bypass |= bit;
     }
     arm_step();
-}
-
-void Controller::miss(uint32_t channel)
-{
-    const uint64_t bit = uint64_t{1} << channel;
-    s_.missed |= bit;
-    s_.secondary |= bit;
 }
 
 // ---------------------------------------------------------------------------
@@ -516,7 +512,10 @@ void Controller::serve(uint32_t channel)
     const int32_t dst_c = upper_half(word(set, kWordCIndexes));
 
     if (a_count == 0 && b_count == 0 && c_count == 0) {
-        miss(channel);  // a null set: nothing moves, nothing completes
+        // A null set: nothing moves, nothing completes; the secondary event
+        // stays set and the channel ignores triggers until it is cleared.
+        s_.missed |= uint64_t{1} << channel;
+        s_.secondary |= uint64_t{1} << channel;
         return;
     }
 

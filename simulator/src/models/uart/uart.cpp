@@ -70,6 +70,7 @@ void Uart::reset()
     shift_byte_ = rx_byte_ = 0;
     rx_errors_ = 0;
     paused_ = false;
+    rx_poll_since_ = rx_polled_at_ = kNever;
     tx_left_ = rx_left_ = 0;
     flr_ = kTxReady | kTxEmpty;
     update_irq();
@@ -209,8 +210,10 @@ void Uart::rx_done(Time)
 
 bool Uart::waiting_for_input() const
 {
-    return running() && (gcr1_ & kGcr1RxEnable) != 0 && (intena_ & (kRxReady | kRxDma | kRxDmaAll)) != 0 &&
-           (flr_ & kRxReady) == 0 && !receiving_;
+    const bool armed = (intena_ & (kRxReady | kRxDma | kRxDmaAll)) != 0;
+    const bool polled = rx_poll_since_ != kNever && rx_polled_at_ - rx_poll_since_ >= milliseconds(1) &&
+                        bus().now() - rx_polled_at_ <= milliseconds(1);
+    return running() && (gcr1_ & kGcr1RxEnable) != 0 && (armed || polled) && (flr_ & kRxReady) == 0 && !receiving_;
 }
 
 void Uart::input_ready()
@@ -243,6 +246,14 @@ uint32_t Uart::read(uint32_t offset, uint32_t size)
     case kClearIntLvl:
         return intlvl_;
     case kFlr:
+        // Seen by waiting_for_input: a polled read finds nothing received
+        // (the transmitter idle, so the flags are not read for it).
+        if ((flr_ & kRxReady) == 0 && !td_full_ && !shifting_) {
+            if (rx_poll_since_ == kNever) {
+                rx_poll_since_ = bus().now();
+            }
+            rx_polled_at_ = bus().now();
+        }
         return flr_;
     case kChar:
         return chr_;
@@ -252,6 +263,7 @@ uint32_t Uart::read(uint32_t offset, uint32_t size)
         // Reading the received character frees the holding register.
         const uint32_t value = rd_;
         flr_ &= ~kRxReady;
+        rx_poll_since_ = kNever;
         start_rx(bus().now());
         update_irq();
         return value;
@@ -334,6 +346,7 @@ void Uart::write(uint32_t offset, uint32_t size, uint32_t value)
     case kTd:
         td_ = value & 0xFFu;
         td_full_ = true;
+        rx_poll_since_ = kNever;
         set_tx_ready(false);
         flr_ &= ~kTxEmpty;
         start_tx(bus().now());
@@ -402,6 +415,7 @@ void ConsolePeer::poll_host(Time due)
         const ssize_t n = ::read(input_fd_, buf, sizeof buf);
         if (n <= 0) {
             input_fd_ = -1;  // end of input
+            input_ended_ = true;
             return;
         }
         for (ssize_t i = 0; i < n; i++) {

@@ -220,7 +220,7 @@ private:
     {
         if (s_.reaction == kReactionReset) {
             if (warm_reset_en_->value() != 0) {
-                reset_request_->set(1);
+                reset_request_->set(Machine::kResetByWatchdog);
                 reset_request_->set(0);
             }
             return;  // without the routing nothing happens
