@@ -55,7 +55,7 @@ bool four_byte_mode();
 // The chip's SFDP space (as served for opcode 0x5A).
 const std::vector<uint8_t> &sfdp();
 
-// Command frames the chip saw since the last reset, one entry per chip-select
+// Command frames the chip saw since the last reset (the first 65536), one entry per chip-select
 // period: the bytes the controller sent, hex, then "/" and the number of bytes
 // read back when any ("06", "0520000/", "9F/3", "02020000AA55...").
 const std::vector<std::string> &transcript();

@@ -54,6 +54,9 @@ constexpr uint8_t kWel = 1u << 1;
 constexpr uint8_t kQe = 1u << 6;
 constexpr uint8_t kWritableSr1 = 0xFCu;
 
+// Frames kept in the transcript (the first ones since it was cleared).
+constexpr size_t kTranscriptLimit = 65536;
+
 // Opcodes.
 constexpr uint8_t kWriteEnable = 0x06;
 constexpr uint8_t kWriteDisable = 0x04;
@@ -270,6 +273,12 @@ void NorFlash::deselect()
         return;
     }
     selected_ = false;
+    if (transcript_.size() >= kTranscriptLimit) {
+        if (!in_.empty()) {
+            commit();
+        }
+        return;
+    }
     std::string entry;
     char hex[4];
     for (uint8_t b : in_) {
