@@ -107,6 +107,23 @@
 #define CONFIG_MCSPI_BIT_RATE 1000000U
 #endif
 #endif
+#ifndef CONFIG_QSPI
+#define CONFIG_QSPI 0 /* QSPI instance 0 (gQspiHandle[0]) */
+#endif
+#if CONFIG_QSPI
+#ifndef CONFIG_QSPI_RX_LINES
+#define CONFIG_QSPI_RX_LINES QSPI_RX_LINES_QUAD
+#endif
+#ifndef CONFIG_QSPI_INTR
+#define CONFIG_QSPI_INTR 0U /* 1: the QSPI interrupt routine is registered */
+#endif
+#ifndef CONFIG_QSPI_DMA
+#define CONFIG_QSPI_DMA 0U /* 1: memory-mapped reads by EDMA instance 0 */
+#endif
+#endif
+#ifndef CONFIG_FLASH
+#define CONFIG_FLASH 0 /* the board's NOR flash on QSPI instance 0 (Board_flashOpen) */
+#endif
 
 /* UART open parameters (115200 8N1, interrupt 78 at priority 7). */
 #ifndef CONFIG_UART_TRANSFER_MODE
@@ -208,6 +225,13 @@
 #if CONFIG_POWER
 #include <drivers/power/power.h>
 #endif
+#if CONFIG_QSPI
+#include <drivers/qspi/qspi.h>
+#endif
+#if CONFIG_FLASH
+#include <board/flash/flash.h>
+#include <board/flash/flash_nor_qspi.h>
+#endif
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>
 #include <kernel/dpl/HwiP.h>
@@ -267,6 +291,16 @@ extern I2C_Handle gI2cHandle[1];
 #endif
 #if CONFIG_I2C_TEMPERATURE_SENSOR
 uint32_t Board_getSocTemperatureSensorAddr(void);
+#endif
+#if CONFIG_QSPI
+extern QSPI_Handle gQspiHandle[1];
+void Drivers_qspiOpen(void);
+void Drivers_qspiClose(void);
+#endif
+#if CONFIG_FLASH
+extern Flash_Handle gFlashHandle[1];
+int32_t Board_flashOpen(void);
+void Board_flashClose(void);
 #endif
 #if CONFIG_MCSPI
 extern MCSPI_Handle gMcspiHandle[1];

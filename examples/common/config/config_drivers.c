@@ -18,6 +18,7 @@
 #include "config_i2c.inc"
 #include "config_mcspi.inc"
 #include "config_power.inc"
+#include "config_qspi.inc"
 
 /* ---------------------------------------------------------------- system */
 #define CONFIG_CALL_INIT(name) CONFIG_INIT_##name();
@@ -68,6 +69,18 @@ void Drivers_close(void)
     }
 }
 
-int32_t Board_driversOpen(void) { return SystemP_SUCCESS; }
+int32_t Board_driversOpen(void)
+{
+#if CONFIG_FLASH
+    return Board_flashOpen();
+#else
+    return SystemP_SUCCESS;
+#endif
+}
 
-void Board_driversClose(void) {}
+void Board_driversClose(void)
+{
+#if CONFIG_FLASH
+    Board_flashClose();
+#endif
+}

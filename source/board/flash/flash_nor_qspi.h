@@ -1,0 +1,50 @@
+/*
+ * Serial NOR flash over the QSPI controller: the flash front's back end
+ * (gFlashNorQspiFxns). Bulk reads use the memory-mapped port; every other
+ * operation is a configuration-port command frame. Status polls count
+ * polls, not time: a budget that runs out gives FLASH_NOR_TIMEOUT.
+ */
+#ifndef BOARD_FLASH_NOR_QSPI_H_
+#define BOARD_FLASH_NOR_QSPI_H_
+
+#include <stdint.h>
+
+#include <board/flash/flash.h>
+#include <drivers/qspi/qspi.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status of a poll budget that ran out. */
+#define FLASH_NOR_TIMEOUT (-2)
+
+typedef struct {
+    QSPI_Handle qspiHandle;
+    uint32_t numAddrBytes; /* 3 or 4 */
+    uint8_t extAddrRegSupport;
+    uint8_t vBankAddrRegSupport;
+    uint8_t ded4bInstrSupport;
+    uint32_t currEraseType;
+    uint32_t currentProtocol;
+} Flash_NorQspiObject;
+
+extern const Flash_Fxns gFlashNorQspiFxns;
+/* QSPI receive lines per protocol number 0..3. */
+extern const uint32_t gFlashToSpiProtocolMap[4];
+
+int32_t Flash_norQspiOpen(Flash_Config *config, const Flash_Params *params);
+void Flash_norQspiClose(Flash_Config *config);
+int32_t Flash_norQspiRead(Flash_Config *config, uint32_t offset, uint8_t *buf, uint32_t len);
+int32_t Flash_norQspiWrite(Flash_Config *config, uint32_t offset, uint8_t *buf, uint32_t len);
+int32_t Flash_norQspiErase(Flash_Config *config, uint32_t blockNum);
+int32_t Flash_norQspiEraseSector(Flash_Config *config, uint32_t sectorNum);
+int32_t Flash_norQspiReset(Flash_Config *config);
+/* Sets the quad-enable bit the way requirement code `enableType` says. */
+int32_t Flash_norQspiSetQeBit(Flash_Config *config, uint8_t enableType);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* BOARD_FLASH_NOR_QSPI_H_ */

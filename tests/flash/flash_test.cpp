@@ -1,0 +1,316 @@
+// Flash front and NOR flash over QSPI against the simulated 4 MiB chip:
+// what goes over the bus, the bounds, the poll budgets and the fault paths.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <board/flash/flash.h>
+#include <board/flash/flash_nor_qspi.h>
+#include <drivers/qspi/qspi.h>
+#include <drivers/soc/soc.h>
+#include <drivers/soc/soc_rcm.h>
+#include <kernel/dpl/ClockP.h>
+#include <kernel/dpl/HwiP.h>
+#include <kernel/dpl/SystemP.h>
+
+#include "sim/models/qspi.h"
+#include "sim/settings.h"
+#include "sim/testing.h"
+
+EDMA_Config gEdmaConfig[1];
+uint32_t gEdmaConfigNum = 0;  // no EDMA: CPU copies only
+
+QSPI_Attrs gQspiAttrs[1];
+QSPI_Object gQspiObjects[1];
+QSPI_Config gQspiConfig[1] = {{&gQspiAttrs[0], &gQspiObjects[0]}};
+uint32_t gQspiConfigNum = 1;
+
+Flash_Attrs gTestFlashAttrs;
+Flash_DevConfig gTestFlashDevCfg;
+Flash_NorQspiObject gTestFlashObject;
+Flash_Config gFlashConfig[1] = {{&gTestFlashAttrs, &gFlashNorQspiFxns, &gTestFlashDevCfg, &gTestFlashObject}};
+uint32_t gFlashConfigNum = 1;
+
+namespace {
+
+std::vector<std::string> transcript() { return sim::qspi::transcript(); }
+
+size_t countPrefix(const std::string &prefix)
+{
+    size_t n = 0;
+    for (const std::string &e : transcript()) {
+        n += e.rfind(prefix, 0) == 0 ? 1u : 0u;
+    }
+    return n;
+}
+
+// The configured part: 4 MiB, 64 blocks of 64 KiB, quad reads (6B) with QE.
+void configurePart()
+{
+    gTestFlashAttrs = Flash_Attrs{0u, "MX25V1635F", 0x2315u, 0xC2u, 0u, 0x400000u, 64u, 0x10000u, 256u, 256u,
+                                  1024u, 0x1000u};
+    Flash_DevConfig &d = gTestFlashDevCfg;
+    d = Flash_DevConfig{};
+    d.cmdWren = 0x06u;
+    d.cmdRdsr = 0x05u;
+    d.srWip = 0x01u;
+    d.srWel = 0x02u;
+    d.resetType = 0x10u;
+    d.flashWriteTimeout = 4000u;
+    d.flashBusyTimeout = 6000000u;
+    d.eraseCfg = FlashCfg_EraseConfig{0x10000u, 0x1000u, 0xD8u, 0x00u, 0x20u, 0x00u, 0xC7u, {0u, 0u, 0u}};
+    d.idCfg = FlashCfg_ReadIDConfig{0x9Fu, 3u, 0u, 0u};
+    d.protocolCfg.protocol = FLASH_CFG_PROTO_1S_1S_4S;
+    d.protocolCfg.cmdRd = 0x6Bu;
+    d.protocolCfg.cmdWr = 0x02u;
+    d.protocolCfg.dummyClksRd = 8u;
+    d.protocolCfg.enableType = 2u;
+}
+
+void start()
+{
+    HwiP_init();
+    ClockP_init();
+    HwiP_enable();
+    ASSERT_EQ(SOC_moduleClockEnable(SOC_RcmPeripheralId_APPSS_QSPI, 1), 0);
+    ASSERT_EQ(SOC_moduleSetClockFrequency(SOC_RcmPeripheralId_APPSS_QSPI, SOC_RcmPeripheralClockSource_FAST_CLK,
+                                          80000000u),
+              0);
+    QSPI_Attrs &a = gQspiAttrs[0];
+    a = QSPI_Attrs{};
+    a.baseAddr = sim::qspi::kBase;
+    a.memMapBaseAddr = sim::qspi::kWindow;
+    a.inputClkFreq = 80000000u;
+    a.wrdLen = 8u;
+    a.rxLines = QSPI_RX_LINES_QUAD;
+    QSPI_init();
+    ASSERT_NE(QSPI_open(0u, nullptr), nullptr);
+    configurePart();
+}
+
+Flash_Handle openFlash()
+{
+    Flash_Params p{nullptr, nullptr};
+    return Flash_open(0u, &p);
+}
+
+// Sets a model setting and powers the device up again with it.
+void withSetting(const char *name)
+{
+    std::string error;
+    ASSERT_TRUE(sim::settings_set(name, "1", &error)) << error;
+    sim::Machine::instance().reset();
+}
+
+}  // namespace
+
+SIM_TEST(NorFlash, OpenSetsQuadEnableAndReadsTheId)
+{
+    start();
+    Flash_Handle h = openFlash();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(sim::qspi::status1() & 0x40u, 0x40u) << "QE set through status register 1";
+    EXPECT_EQ(countPrefix("01"), 1u) << "one status write";
+    EXPECT_EQ(transcript().back(), "9F/3");
+    // Quad reads now return the array.
+    static uint8_t buf[16];
+    ASSERT_EQ(Flash_read(h, 0x1234u, buf, 16u), SystemP_SUCCESS);
+    for (uint32_t i = 0; i < 16; i++) {
+        EXPECT_EQ(buf[i], sim::qspi::flash_byte(0x1234u + i));
+    }
+    // Opening again with QE already set writes no status.
+    sim::qspi::clear_transcript();
+    ASSERT_NE(openFlash(), nullptr);
+    EXPECT_EQ(countPrefix("01"), 0u);
+}
+
+SIM_TEST(NorFlash, AnotherIdFailsTheOpen)
+{
+    start();
+    gTestFlashAttrs.deviceId = 0x2316u;
+    EXPECT_EQ(openFlash(), nullptr);
+    configurePart();
+    gTestFlashAttrs.manufacturerId = 0xC3u;
+    EXPECT_EQ(openFlash(), nullptr);
+    configurePart();
+    gTestFlashAttrs.driverInstance = 1u;
+    EXPECT_EQ(openFlash(), nullptr) << "no QSPI instance";
+}
+
+SIM_TEST(NorFlash, EraseWriteReadBack)
+{
+    start();
+    Flash_Handle h = openFlash();
+    ASSERT_NE(h, nullptr);
+    sim::qspi::clear_transcript();
+    ASSERT_EQ(Flash_eraseBlk(h, 4u), SystemP_SUCCESS);
+    EXPECT_EQ(countPrefix("D8040000"), 1u);
+    for (uint32_t i = 0; i < 0x10000u; i += 0x1111u) {
+        EXPECT_EQ(sim::qspi::flash_byte(0x40000u + i), 0xFFu);
+    }
+    static uint8_t tx[0x8000], rx[0x8000];
+    for (uint32_t i = 0; i < sizeof tx; i++) {
+        tx[i] = static_cast<uint8_t>(i);
+    }
+    sim::qspi::clear_transcript();
+    ASSERT_EQ(Flash_write(h, 0x40000u, tx, sizeof tx), SystemP_SUCCESS);
+    // 128 pages, each: write enable, latch check, program, busy polls.
+    EXPECT_EQ(countPrefix("02"), 128u);
+    EXPECT_EQ(countPrefix("06"), 128u);
+    const std::vector<std::string> t = transcript();
+    ASSERT_GE(t.size(), 3u);
+    EXPECT_EQ(t[0], "06");
+    EXPECT_EQ(t[1], "05/1");
+    EXPECT_EQ(t[2].substr(0, 8), "02040000");
+    ASSERT_EQ(Flash_read(h, 0x40000u, rx, sizeof rx), SystemP_SUCCESS);
+    EXPECT_EQ(std::memcmp(tx, rx, sizeof tx), 0);
+}
+
+SIM_TEST(NorFlash, OutOfRangeRequestsSendNothing)
+{
+    start();
+    Flash_Handle h = openFlash();
+    ASSERT_NE(h, nullptr);
+    static uint8_t buf[0x200];
+    sim::qspi::clear_transcript();
+    struct Case {
+        const char *what;
+        int32_t status;
+    } cases[] = {
+        {"write off a page boundary", Flash_write(h, 0x40001u, buf, 16u)},
+        {"write past the end", Flash_write(h, 0x3FFF00u, buf, 0x200u)},
+        {"write wrapping 32 bits", Flash_write(h, 0xFFFFFF00u, buf, 0x200u)},
+        {"read wrapping 32 bits", Flash_read(h, 0xFFFFFF00u, buf, 0x200u)},
+        {"read past the end", Flash_read(h, 0x3FFFFFu, buf, 2u)},
+        {"block 64", Flash_eraseBlk(h, 64u)},
+        {"sector 1024", Flash_norQspiEraseSector(h, 1024u)},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.status, SystemP_FAILED) << c.what;
+    }
+    EXPECT_TRUE(transcript().empty());
+    EXPECT_EQ(Flash_read(h, 0x3FFFFFu, buf, 1u), SystemP_SUCCESS) << "the last byte";
+    EXPECT_EQ(buf[0], sim::qspi::flash_byte(0x3FFFFFu));
+}
+
+SIM_TEST(NorFlash, OffsetToBlockAndPage)
+{
+    start();
+    Flash_Handle h = &gFlashConfig[0];
+    struct Case {
+        uint32_t offset;
+        int32_t status;
+        uint32_t block, page;
+    } cases[] = {
+        {0x20000u, SystemP_SUCCESS, 2u, 0u}, {0x40100u, SystemP_SUCCESS, 4u, 1u},
+        {0x3FFF00u, SystemP_SUCCESS, 63u, 255u}, {0x40001u, SystemP_FAILED, 4u, 0u},
+        {0x400000u, SystemP_FAILED, 64u, 0u},  // the end of the flash names no block
+        {0xFFFFFF00u, SystemP_FAILED, 0xFFFFu, 255u},
+    };
+    for (const Case &c : cases) {
+        uint32_t block = 0, page = 0;
+        EXPECT_EQ(Flash_offsetToBlkPage(h, c.offset, &block, &page), c.status) << std::hex << c.offset;
+        EXPECT_EQ(block, c.block);
+        EXPECT_EQ(page, c.page);
+    }
+    uint32_t block = 0;
+    EXPECT_EQ(Flash_offsetToBlkPage(h, 0u, &block, nullptr), SystemP_FAILED);
+    EXPECT_EQ(Flash_offsetToBlkPage(nullptr, 0u, &block, &block), SystemP_FAILED);
+}
+
+SIM_TEST(NorFlash, ResetSequences)
+{
+    start();
+    Flash_Handle h = openFlash();
+    ASSERT_NE(h, nullptr);
+    struct Case {
+        uint8_t type;
+        uint32_t addrBytes;
+        std::vector<std::string> frames;
+    } cases[] = {
+        {0x10u, 3u, {"66", "99"}},
+        {0x02u, 3u, std::vector<std::string>(8, "0F")},
+        {0x02u, 4u, std::vector<std::string>(10, "0F")},
+        {0x04u, 3u, std::vector<std::string>(16, "0F")},
+        {0x18u, 3u, {"F0", "66", "99"}},
+        {0x00u, 3u, {}},
+    };
+    for (const Case &c : cases) {
+        gTestFlashDevCfg.resetType = c.type;
+        gTestFlashObject.numAddrBytes = c.addrBytes;
+        sim::qspi::clear_transcript();
+        EXPECT_EQ(Flash_norQspiReset(h), SystemP_SUCCESS);
+        EXPECT_EQ(transcript(), c.frames) << "reset type " << int(c.type);
+    }
+}
+
+SIM_TEST(NorFlash, FourByteAddressesWhenThePartNeedsThem)
+{
+    start();
+    gTestFlashDevCfg.addrByteSupport = 2u;
+    gTestFlashDevCfg.fourByteAddrEnSeq = 0x01u;
+    Flash_Handle h = openFlash();
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(sim::qspi::four_byte_mode());
+    EXPECT_EQ(gTestFlashObject.numAddrBytes, 4u);
+    EXPECT_EQ(gQspiObjects[0].numAddrBytes, 4u);
+    gTestFlashDevCfg.eraseCfg.cmdSectorErase4B = 0x21u;  // the chip ignores it: only the frame is checked
+    sim::qspi::clear_transcript();
+    ASSERT_EQ(Flash_norQspiEraseSector(h, 3u), SystemP_SUCCESS);
+    EXPECT_EQ(countPrefix("2100003000"), 1u);
+}
+
+// A failed entry into 4-byte mode fails the open and keeps 3-byte addresses.
+SIM_TEST(NorFlash, FailedFourByteEntryIsReported)
+{
+    withSetting("qspi.flash.stuck-busy");
+    start();
+    gTestFlashDevCfg.flashBusyTimeout = 50u;
+    EXPECT_EQ(openFlash(), nullptr) << "setting QE: a status write that never ends";
+    gTestFlashDevCfg.protocolCfg.protocol = FLASH_CFG_PROTO_1S_1S_1S;
+    gTestFlashDevCfg.addrByteSupport = 2u;
+    gTestFlashDevCfg.fourByteAddrEnSeq = 0x02u;
+    EXPECT_EQ(openFlash(), nullptr);
+    EXPECT_EQ(gTestFlashObject.numAddrBytes, 3u);
+    EXPECT_EQ(gQspiObjects[0].numAddrBytes, 3u);
+}
+
+SIM_TEST(NorFlash, PollBudgetsRunOut)
+{
+    withSetting("qspi.flash.no-wel");
+    start();
+    gTestFlashDevCfg.protocolCfg.protocol = FLASH_CFG_PROTO_1S_1S_1S;
+    gTestFlashDevCfg.protocolCfg.cmdRd = 0x03u;
+    Flash_Handle h = openFlash();
+    ASSERT_NE(h, nullptr);
+    static uint8_t buf[256];
+    sim::qspi::clear_transcript();
+    EXPECT_EQ(Flash_write(h, 0u, buf, 256u), FLASH_NOR_TIMEOUT);
+    EXPECT_EQ(countPrefix("05"), 4000u) << "the write budget in polls";
+    EXPECT_EQ(countPrefix("02"), 0u) << "nothing programmed";
+    gTestFlashDevCfg.flashWriteTimeout = 0u;
+    EXPECT_EQ(Flash_write(h, 0u, buf, 256u), FLASH_NOR_TIMEOUT) << "a budget of 0";
+}
+
+SIM_TEST(NorFlash, StuckBusyEraseRunsOutOfPolls)
+{
+    withSetting("qspi.flash.stuck-busy");
+    start();
+    gTestFlashDevCfg.protocolCfg.protocol = FLASH_CFG_PROTO_1S_1S_1S;
+    gTestFlashDevCfg.protocolCfg.cmdRd = 0x03u;
+    gTestFlashDevCfg.flashBusyTimeout = 1000u;
+    Flash_Handle h = openFlash();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Flash_eraseBlk(h, 1u), FLASH_NOR_TIMEOUT);
+    EXPECT_EQ(Flash_eraseBlk(h, 1u), FLASH_NOR_TIMEOUT) << "still busy";
+}
+
+SIM_TEST(NorFlash, IgnoredEraseLeavesOldData)
+{
+    withSetting("qspi.flash.no-erase");
+    start();
+    Flash_Handle h = openFlash();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(Flash_eraseBlk(h, 2u), SystemP_SUCCESS);
+    EXPECT_NE(sim::qspi::flash_byte(0x20000u), 0xFFu) << "the power-on pattern is not erased";
+}
