@@ -40,7 +40,8 @@
 //   shorter than its chirps) stops the run as a model error at the start.
 //
 // Physics (textbook FMCW, real sampling). For a target at range R(t) =
-// R0 + v·t (v the range rate: positive moving away; t from the start), the
+// R0 + v·t (v the range rate: positive moving away; t from the device's
+// reset, so targets go on moving between starts), the
 // round-trip delay is τ = 2R/c and receive channel r of transmitter k samples
 //
 //     A · cos(2π (S·τ·t_n + f0·τ) + π (x·sin(az)·cos(el) + z·sin(el)))

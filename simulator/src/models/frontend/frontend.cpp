@@ -314,7 +314,8 @@ private:
     {
         const ChirpConfig &c = s_.cfg;
         const uint32_t tx = chirp % c.num_tx;
-        const double t0 = static_cast<double>(chirp_start(frame, chirp) - s_.start) * 1e-12;
+        // Targets move from the device's reset on: a later start sees them where they are then.
+        const double t0 = static_cast<double>(chirp_start(frame, chirp)) * 1e-12;
         const double fs = c.sample_rate_khz * 1e3;
         const double slope = c.slope_khz_per_us * 1e9;  // Hz per second
         const double f0 = c.start_freq_mhz * 1e6;
