@@ -9,8 +9,10 @@
 # build it also becomes the CTest case Example.<name>, which runs the program
 # unattended until its verdict (a regular expression, read on the console
 # UART unless VERDICT_STREAM says console) and fails on an assertion, fault
-# or deadlock, even after the verdict, or when the virtual-time limit
-# (default 60 s) passes first. INPUT is typed on the console UART
+# or deadlock before the verdict or within the grace time after it (the
+# runner's --grace-ms, 50 ms of virtual time: the run ends there, so a failure
+# later than that goes unseen), or when the virtual-time limit (default 60 s)
+# passes first. INPUT is typed on the console UART
 # (\r and \n stand for CR and LF). UART_OUTPUT is a CMake regular expression
 # the console UART's whole output must match as well (the run then shows the
 # UART on standard output). HOST_FILES gives a program that reads and writes

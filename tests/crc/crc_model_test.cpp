@@ -20,7 +20,7 @@ CRC_Signature signature(CRC_Channel_t channel)
 
 SIM_TEST(CrcModel, StandardCheckValuesFromBytes)
 {
-    // CRC-32 (reflected) and CRC-16/IBM-3740 of "123456789".
+    // Catalogue check values of "123456789": CRC-32 (reflected), CRC-16/IBM-3740.
     uint32_t data = start_channel(1, 9, CRC_TYPE_32BIT, CRC_DATA_8_BIT, 1, 0);
     for (uint8_t b : kCheck) {
         HW_WR_REG8_RAW(data, b);
@@ -35,6 +35,14 @@ SIM_TEST(CrcModel, StandardCheckValuesFromBytes)
     EXPECT_EQ(signature(2).regL, 0x29B1u);
     EXPECT_EQ(signature(2).regH, 0u);
     EXPECT_EQ(signature(1).regL, 0xCBF43926u) << "channels are independent";
+
+    // The 16-bit type with bit swap reflects each byte and the read-out:
+    // CRC-16/MCRF4XX (polynomial 0x1021, seed 0xFFFF, reflected, no final XOR).
+    data = start_channel(2, 9, CRC_TYPE_16BIT, CRC_DATA_8_BIT, 1, 0);
+    for (uint8_t b : kCheck) {
+        HW_WR_REG8_RAW(data, b);
+    }
+    EXPECT_EQ(signature(2).regL, 0x6F91u);
 }
 
 SIM_TEST(CrcModel, WideStoresFollowMemoryOrderWithTheSwaps)

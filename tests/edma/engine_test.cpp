@@ -157,6 +157,8 @@ TEST_F(EdmaEngine, GeometryTable)
         {"A reload count differs from the first frame", false, 4, 2, 2, 4, 4, 4, 4, 3, 0, 5,
          {{0, 0, 4}, {4, 4, 4}, {8, 8, 4}, {12, 12, 4}, {16, 16, 4}}},
         {"A single array of 3 bytes", false, 3, 1, 1, 0, 0, 0, 0, 0, 0, 1, {{0, 0, 3}}},
+        {"A 4x2x2, C-index from the last array differs from the B-index", false, 4, 2, 2, 8, 4, 20, 12, 2, 0, 4,
+         {{0, 0, 4}, {8, 4, 4}, {28, 16, 4}, {36, 20, 4}}},
         {"AB frame per trigger, C-index from the frame start", true, 4, 3, 2, 8, 4, 32, 12, 0, 0, 2,
          {{0, 0, 4}, {8, 4, 4}, {16, 8, 4}, {32, 12, 4}, {40, 16, 4}, {48, 20, 4}}},
         {"AB negative destination index reverses the arrays", true, 2, 4, 1, 2, -2, 0, 0, 0, 6, 1,

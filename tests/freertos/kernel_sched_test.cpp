@@ -80,6 +80,32 @@ SIM_TEST(KernelScheduler, TasksOfEqualPriorityTakeTurnsEachTick)
     }
 }
 
+SIM_TEST(KernelScheduler, WakingOrCreatingATaskOfEqualPriorityDoesNotPreempt)
+{
+    install();
+    gSem = xSemaphoreCreateBinaryStatic(&gSemBuffer);
+    spawn("waiter", 3, [](void *) {
+        (void)xSemaphoreTake(gSem, portMAX_DELAY);
+        trace(2);
+        vTaskSuspend(nullptr);
+    });
+    spawn("runner", 3, [](void *) {
+        vTaskDelay(1);  // the waiter blocks first; a whole tick lies ahead
+        (void)xSemaphoreGive(gSem);
+        trace(1);  // still running: the woken task is no more urgent
+        spawn("created", 3, [](void *) {
+            trace(4);
+            vTaskSuspend(nullptr);
+        });
+        trace(3);
+        taskYIELD();  // now the two others, in the order they became ready
+        trace(5);
+        vTaskEndScheduler();
+    });
+    run();
+    EXPECT_EQ(events(), (std::vector<int>{1, 3, 2, 4, 5}));
+}
+
 SIM_TEST(KernelScheduler, DelaysLastTheirTicksInVirtualTime)
 {
     install();

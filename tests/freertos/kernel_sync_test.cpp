@@ -22,6 +22,9 @@ QueueHandle_t gQueue;
 StaticEventGroup_t gGroupBuffer;
 EventGroupHandle_t gGroup;
 
+// Receivers of equal priority block in the order of their delays: 2, 3, 1.
+constexpr TickType_t kDelays[3] = {3, 1, 2};
+
 void busyUntil(TickType_t tick)
 {
     while (xTaskGetTickCount() < tick) {
@@ -215,6 +218,32 @@ SIM_TEST(KernelSync, WaitingReceiversAndSendersAreServedMostUrgentFirst)
     });
     run();
     EXPECT_EQ(events(), (std::vector<int>{31, 22, 13}));
+}
+
+SIM_TEST(KernelSync, WaitersOfEqualPriorityAreServedInTheOrderTheyCame)
+{
+    install();
+    gQueue = xQueueCreateStatic(1, sizeof(uint32_t), reinterpret_cast<uint8_t *>(gQueueStorage), &gQueueBuffer);
+    static int ids[3] = {1, 2, 3};
+    for (int &id : ids) {
+        spawn("receiver", 3, [](void *arg) {
+            const int self = *static_cast<int *>(arg);
+            vTaskDelay(kDelays[self - 1]);
+            uint32_t v = 0;
+            (void)xQueueReceive(gQueue, &v, portMAX_DELAY);
+            trace(self * 10 + static_cast<int>(v));
+            vTaskSuspend(nullptr);
+        }, &id);
+    }
+    spawn("sender", 1, [](void *) {
+        vTaskDelay(10);
+        for (uint32_t v = 1; v <= 3; ++v) {
+            (void)xQueueSend(gQueue, &v, portMAX_DELAY);
+        }
+        vTaskEndScheduler();
+    });
+    run();
+    EXPECT_EQ(events(), (std::vector<int>{21, 32, 13}));
 }
 
 SIM_TEST(KernelSync, RegistryNamesObjectsUntilTheyAreDeleted)

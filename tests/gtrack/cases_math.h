@@ -239,6 +239,15 @@ inline void covarianceRoutines()
     EXPECT_EQ(A[0], 1.5f);
     EXPECT_EQ(A[1], 5.75f);
     EXPECT_EQ(A[2], A[1]);  // symmetric whatever B's lower triangle holds
+
+    // An asymmetric weight tells the old estimate's share from the new one's.
+    float C[4] = {4.0f, 8.0f, 8.0f, 4.0f};
+    const float D[4] = {0.0f, 16.0f, 0.0f, 12.0f};
+    gtrack_matrixCovFilter(2U, C, D, 0.25f);
+    EXPECT_EQ(C[0], 3.0f);   // 0.75 * 4 + 0.25 * 0
+    EXPECT_EQ(C[1], 10.0f);  // 0.75 * 8 + 0.25 * 16
+    EXPECT_EQ(C[2], 10.0f);
+    EXPECT_EQ(C[3], 6.0f);   // 0.75 * 4 + 0.25 * 12
 }
 
 inline void matrixPrintsThroughLogHook()

@@ -175,11 +175,14 @@ SIM_TEST(UartDriver, TimeoutsInEveryModeFreeTheSlotAndLeaveNothingBehind)
         uint32_t mode;
         uint32_t timeout;
         int32_t expected;
+        uint32_t slack;  // ticks a wait may run past its time-out: a semaphore
+                         // wait starts between two ticks, a polled wait at one
     };
     const Case cases[] = {
-        {UART_XFER_MODE_POLLED, 0u, SystemP_TIMED_OUT},
-        {UART_XFER_MODE_INTERRUPT, 10u, SystemP_FAILED},
-        {UART_XFER_MODE_DMA, 100u, SystemP_FAILED},
+        {UART_XFER_MODE_POLLED, 0u, SystemP_TIMED_OUT, 0u},
+        {UART_XFER_MODE_POLLED, 5u, SystemP_TIMED_OUT, 0u},
+        {UART_XFER_MODE_INTERRUPT, 10u, SystemP_FAILED, 1u},
+        {UART_XFER_MODE_DMA, 100u, SystemP_FAILED, 1u},
     };
     for (const Case &c : cases) {
         UART_Handle h = openWith(params(c.mode));
@@ -187,7 +190,9 @@ SIM_TEST(UartDriver, TimeoutsInEveryModeFreeTheSlotAndLeaveNothingBehind)
         UART_Transaction t;
         const uint32_t before = ClockP_getTicks();
         EXPECT_EQ(read(h, buf, 2, &t, c.timeout), c.expected) << "mode " << c.mode;
-        EXPECT_GE(ClockP_getTicks() - before, c.timeout);
+        const uint32_t elapsed = ClockP_getTicks() - before;
+        EXPECT_GE(elapsed, c.timeout) << "mode " << c.mode;
+        EXPECT_LE(elapsed, c.timeout + c.slack) << "mode " << c.mode;
         EXPECT_EQ(t.status, UART_XFER_STATUS_TIMEOUT);
         EXPECT_EQ(t.count, 0u);
         EXPECT_EQ(h->object->readTrans, nullptr);
@@ -215,6 +220,9 @@ SIM_TEST(UartDriver, LineErrorsFailTheReadWithTheirStatus)
         {sim::Uart::kParityError, UART_XFER_STATUS_ERR_FLAG24},
         {sim::Uart::kOverrunError, UART_XFER_STATUS_ERR_FLAG25},
         {sim::Uart::kParityError | sim::Uart::kOverrunError, UART_XFER_STATUS_ERR_FLAG24},
+        // Overrun, then framing, then parity: a later flag overrides an earlier one.
+        {sim::Uart::kFramingError | sim::Uart::kOverrunError, UART_XFER_STATUS_ERR_FLAG26},
+        {sim::Uart::kFramingError | sim::Uart::kParityError, UART_XFER_STATUS_ERR_FLAG24},
     };
     const uint32_t modes[] = {UART_XFER_MODE_POLLED, UART_XFER_MODE_INTERRUPT};
     for (uint32_t mode : modes) {
