@@ -68,10 +68,16 @@ void registerCallback(EDMA_Handle handle, const DPEDMA_ChainingCfg *chaining, Ed
     DebugP_assert(status == SystemP_SUCCESS);
 }
 
-// The allocating builders: channel = parameter set = chanCfg->channel.
-int32_t configAllocating(EDMA_Handle handle, DPEDMA_ChanCfg *chanCfg, DPEDMA_ChainingCfg *chainingCfg,
-                         DPEDMA_syncACfg *geometry, bool isEventTriggered, bool intermediateIrq, bool finalIrq,
-                         Edma_EventCallback fxn, void *fxnArg, Edma_IntrObject *intrObj, Sync sync, bool singleFrame)
+// How a builder finds its parameter sets.
+enum class Kind {
+    kAllocating,             // channel = parameter set = chanCfg->channel, allocated here
+    kAllocatingSingleFrame,  // as above, one A-synchronised frame
+    kPreset,                 // chanCfg->paramId and shadowPramId, allocated by the caller
+};
+
+int32_t configTransfer(EDMA_Handle handle, DPEDMA_ChanCfg *chanCfg, DPEDMA_ChainingCfg *chainingCfg,
+                       DPEDMA_syncACfg *geometry, bool isEventTriggered, bool intermediateIrq, bool finalIrq,
+                       Edma_EventCallback fxn, void *fxnArg, Edma_IntrObject *intrObj, Sync sync, Kind kind)
 {
     if (chanCfg == nullptr || geometry == nullptr) {
         return DPEDMA_EINVAL;
@@ -89,22 +95,28 @@ int32_t configAllocating(EDMA_Handle handle, DPEDMA_ChanCfg *chanCfg, DPEDMA_Cha
     DebugP_assert(regionId < SOC_EDMA_NUM_REGIONS);
 
     uint32_t channel = chanCfg->channel;
-    uint32_t param = chanCfg->channel;
-    const uint32_t tcc = (chainingCfg != nullptr) ? chainingCfg->chainingChan : chanCfg->channel;
-    int32_t status = EDMA_allocDmaChannel(handle, &channel);
-    DebugP_assert(status == SystemP_SUCCESS);
-    status = EDMA_allocParam(handle, &param);
-    DebugP_assert(status == SystemP_SUCCESS);
-    const uint32_t done = EDMAConfigureChannelRegion(baseAddr, regionId, EDMA_CHANNEL_TYPE_DMA, channel, tcc, param,
-                                                     kQueue);
-    DebugP_assert(done == TRUE);
+    uint32_t param = (kind == Kind::kPreset) ? chanCfg->paramId : chanCfg->channel;
+    const uint16_t shadow =
+        (kind == Kind::kPreset) ? static_cast<uint16_t>(chanCfg->shadowPramId) : chanCfg->channelShadow;
+    if (kind != Kind::kPreset) {
+        const uint32_t tcc = (chainingCfg != nullptr) ? chainingCfg->chainingChan : chanCfg->channel;
+        int32_t status = EDMA_allocDmaChannel(handle, &channel);
+        DebugP_assert(status == SystemP_SUCCESS);
+        status = EDMA_allocParam(handle, &param);
+        DebugP_assert(status == SystemP_SUCCESS);
+        const uint32_t done = EDMAConfigureChannelRegion(baseAddr, regionId, EDMA_CHANNEL_TYPE_DMA, channel, tcc,
+                                                         param, kQueue);
+        DebugP_assert(done == TRUE);
+    }
 
     EDMACCPaRAMEntry entry;
     fillGeometry(&entry, geometry);
-    if (singleFrame) {
+    if (kind == Kind::kAllocatingSingleFrame) {
         entry.cCnt = 1u;
         entry.srcCIdx = 0;
         entry.destCIdx = 0;
+    }
+    if (kind != Kind::kAllocating) {
         entry.bCntReload = geometry->bCount;
     }
     entry.opt = optionWord(sync, chainingCfg, intermediateIrq, finalIrq);
@@ -115,7 +127,7 @@ int32_t configAllocating(EDMA_Handle handle, DPEDMA_ChanCfg *chanCfg, DPEDMA_Cha
     if (fxn != nullptr) {
         registerCallback(handle, chainingCfg, fxn, fxnArg, intrObj);
     }
-    return DPEDMA_setup_shadow_link(handle, static_cast<uint8_t>(param), chanCfg->channelShadow, &entry);
+    return DPEDMA_setup_shadow_link(handle, static_cast<uint8_t>(param), shadow, &entry);
 }
 
 }  // namespace
@@ -128,10 +140,10 @@ int32_t DPEDMA_configSyncAB(EDMA_Handle handle, DPEDMA_ChanCfg *chanCfg, DPEDMA_
                             Edma_EventCallback transferCompletionCallbackFxn, void *transferCompletionCallbackFxnArg,
                             Edma_IntrObject *intrObj)
 {
-    return configAllocating(handle, chanCfg, chainingCfg, syncABCfg, isEventTriggered,
+    return configTransfer(handle, chanCfg, chainingCfg, syncABCfg, isEventTriggered,
                             isIntermediateTransferCompletionEnabled, isTransferCompletionEnabled,
                             transferCompletionCallbackFxn, transferCompletionCallbackFxnArg, intrObj, Sync::kAB,
-                            false);
+                            Kind::kAllocating);
 }
 
 int32_t DPEDMA_configSyncTransfer(EDMA_Handle handle, DPEDMA_ChanCfg *chanCfg, DPEDMA_ChainingCfg *chainingCfg,
@@ -141,10 +153,10 @@ int32_t DPEDMA_configSyncTransfer(EDMA_Handle handle, DPEDMA_ChanCfg *chanCfg, D
                                   void *transferCompletionCallbackFxnArg, Edma_IntrObject *intrObj,
                                   uint8_t transferType)
 {
-    return configAllocating(handle, chanCfg, chainingCfg, syncABCfg, isEventTriggered,
+    return configTransfer(handle, chanCfg, chainingCfg, syncABCfg, isEventTriggered,
                             isIntermediateTransferCompletionEnabled, isTransferCompletionEnabled,
                             transferCompletionCallbackFxn, transferCompletionCallbackFxnArg, intrObj,
-                            transferType == 1u ? Sync::kAB : Sync::kA, false);
+                            transferType == 1u ? Sync::kAB : Sync::kA, Kind::kAllocating);
 }
 
 int32_t DPEDMA_configSyncA_singleFrame(EDMA_Handle handle, DPEDMA_ChanCfg *chanCfg, DPEDMA_ChainingCfg *chainingCfg,
@@ -153,9 +165,10 @@ int32_t DPEDMA_configSyncA_singleFrame(EDMA_Handle handle, DPEDMA_ChanCfg *chanC
                                        Edma_EventCallback transferCompletionCallbackFxn,
                                        void *transferCompletionCallbackFxnArg, Edma_IntrObject *intrObj)
 {
-    return configAllocating(handle, chanCfg, chainingCfg, syncACfg, isEventTriggered,
+    return configTransfer(handle, chanCfg, chainingCfg, syncACfg, isEventTriggered,
                             isIntermediateTransferCompletionEnabled, isTransferCompletionEnabled,
-                            transferCompletionCallbackFxn, transferCompletionCallbackFxnArg, intrObj, Sync::kA, true);
+                            transferCompletionCallbackFxn, transferCompletionCallbackFxnArg, intrObj, Sync::kA,
+                            Kind::kAllocatingSingleFrame);
 }
 
 int32_t DPEDMA_configSyncA(EDMA_Handle handle, DPEDMA_ChanCfg *chanCfg, DPEDMA_ChainingCfg *chainingCfg,
@@ -164,31 +177,10 @@ int32_t DPEDMA_configSyncA(EDMA_Handle handle, DPEDMA_ChanCfg *chanCfg, DPEDMA_C
                            Edma_EventCallback transferCompletionCallbackFxn, void *transferCompletionCallbackFxnArg,
                            Edma_IntrObject *intrObj)
 {
-    if (chanCfg == nullptr || syncACfg == nullptr) {
-        return DPEDMA_EINVAL;
-    }
-    if (transferCompletionCallbackFxn != nullptr && (chainingCfg == nullptr || intrObj == nullptr)) {
-        return DPEDMA_EINVAL;
-    }
-    const uint32_t baseAddr = EDMA_getBaseAddr(handle);
-    if (baseAddr == 0u) {
-        return DPEDMA_EDMA_BASE_ADDR;
-    }
-    const uint32_t regionId = EDMA_getRegionId(handle);
-    DebugP_assert(regionId < SOC_EDMA_NUM_REGIONS);
-    EDMACCPaRAMEntry entry;
-    fillGeometry(&entry, syncACfg);
-    entry.bCntReload = syncACfg->bCount;
-    entry.opt = optionWord(Sync::kA, chainingCfg, isIntermediateTransferCompletionEnabled, isTransferCompletionEnabled);
-    EDMASetPaRAM(baseAddr, chanCfg->paramId, &entry);
-    if (isEventTriggered) {
-        (void)EDMAEnableTransferRegion(baseAddr, regionId, chanCfg->channel, EDMA_TRIG_MODE_EVENT);
-    }
-    if (transferCompletionCallbackFxn != nullptr) {
-        registerCallback(handle, chainingCfg, transferCompletionCallbackFxn, transferCompletionCallbackFxnArg, intrObj);
-    }
-    return DPEDMA_setup_shadow_link(handle, static_cast<uint8_t>(chanCfg->paramId),
-                                    static_cast<uint16_t>(chanCfg->shadowPramId), &entry);
+    return configTransfer(handle, chanCfg, chainingCfg, syncACfg, isEventTriggered,
+                          isIntermediateTransferCompletionEnabled, isTransferCompletionEnabled,
+                          transferCompletionCallbackFxn, transferCompletionCallbackFxnArg, intrObj, Sync::kA,
+                          Kind::kPreset);
 }
 
 int32_t DPEDMA_setup_shadow_link(EDMA_Handle handle, uint8_t paramId, uint16_t shadowParamId,
