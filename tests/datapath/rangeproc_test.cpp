@@ -319,3 +319,31 @@ SIM_TEST(RangeProc, AnotherUnitsStateChangesNothing)
     ASSERT_EQ(rig.runFrame(chirps), SystemP_SUCCESS);
     EXPECT_EQ(rig.major().words, first);
 }
+
+SIM_TEST(RangeProc, OneMinorChirpOfTwoPathsKeepsItsPlaceFrameAfterFrame)
+{
+    // One minor path fed by the ping path only: its decimation channel sees
+    // half the chirp events, forwards the first and swallows the rest, so
+    // every frame forwards its own chirp 0 (no drift across frames).
+    Devices d = openDevices();
+    RangeCase c;
+    c.chirpEvents = 4;
+    c.minor = true;
+    c.minorChirps = 1;
+    RangeRig rig;
+    ASSERT_EQ(rig.configure(d, c), SystemP_SUCCESS);
+    const fe::ChirpConfig chirps = rig.chirpConfig();
+    setScene(chirps, 0, 1.0);
+    std::vector<Cube> majors;
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(rig.runFrame(chirps), SystemP_SUCCESS);
+        majors.push_back(rig.major());
+    }
+    const Cube minor = rig.minor();
+    for (uint32_t frame = 0; frame < 3; ++frame) {
+        for (uint32_t k = 0; k < c.samples; ++k) {
+            ASSERT_EQ(minor.real(frame, 0, 0, k), majors[frame].real(0, 0, 0, k)) << "frame " << frame << " bin " << k;
+            ASSERT_EQ(minor.imag(frame, 0, 0, k), majors[frame].imag(0, 0, 0, k)) << "frame " << frame << " bin " << k;
+        }
+    }
+}

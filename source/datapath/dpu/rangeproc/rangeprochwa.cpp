@@ -183,7 +183,7 @@ int32_t configInput(RangeProcObj *obj, const DPU_RangeProcHWA_Config *cfg)
                                            obj->dataInTrigger[paths == 1u ? 0u : 1u], false);
 }
 
-int32_t configAccelerator(RangeProcObj *obj, const DPU_RangeProcHWA_Config *cfg, const uint8_t dmaChan[2])
+int32_t configAccelerator(RangeProcObj *obj, const uint8_t dmaChan[2])
 {
     HWA_Handle hwa = obj->initParms.hwaHandle;
     uint8_t idx = obj->hwaCfg.paramSetStartIdx;
@@ -274,7 +274,6 @@ int32_t configAccelerator(RangeProcObj *obj, const DPU_RangeProcHWA_Config *cfg,
         idx++;
     }
     obj->hwaCfg.numParamSet = static_cast<uint8_t>(idx - obj->hwaCfg.paramSetStartIdx);
-    (void)cfg;
     return SystemP_SUCCESS;
 }
 
@@ -571,7 +570,7 @@ int32_t DPU_RangeProcHWA_config(DPU_RangeProcHWA_Handle handle, DPU_RangeProcHWA
         status = configInput(obj, pConfigIn);
     }
     if (status == SystemP_SUCCESS) {
-        status = configAccelerator(obj, pConfigIn, dmaChan);
+        status = configAccelerator(obj, dmaChan);
     }
     if (status == SystemP_SUCCESS) {
         status = configOutput(obj, pConfigIn);
