@@ -1,7 +1,7 @@
 # kit_example(<name> VARIANT DuzureD|ZurovoD [RTOS] SOURCES ... [LINK ...]
 #             [VERDICT regex] [VERDICT_STREAM uart|console] [TIME_LIMIT_MS n]
 #             [INPUT text] [UART_OUTPUT regex] [HOST_FILES dir] [LINKER_SCRIPT file]
-#             [LINK_OPTIONS ...])
+#             [LINK_OPTIONS ...] [HEAP_SIZE bytes])
 #
 # An example program: its own sources and program_config.h (in the calling
 # folder), built with the start-up and configuration sources of
@@ -23,7 +23,7 @@ set(KIT_EXAMPLE_CONFIG_DIR ${CMAKE_CURRENT_LIST_DIR}/../examples/common/config)
 
 function(kit_example name)
   cmake_parse_arguments(ARG "RTOS"
-                        "VARIANT;VERDICT;VERDICT_STREAM;TIME_LIMIT_MS;INPUT;UART_OUTPUT;HOST_FILES;LINKER_SCRIPT"
+                        "VARIANT;VERDICT;VERDICT_STREAM;TIME_LIMIT_MS;INPUT;UART_OUTPUT;HOST_FILES;LINKER_SCRIPT;HEAP_SIZE"
                         "SOURCES;LINK;LINK_OPTIONS" ${ARGN})
   if(NOT ARG_VARIANT MATCHES "^(DuzureD|ZurovoD)$")
     message(FATAL_ERROR "kit_example(${name}): VARIANT must be DuzureD or ZurovoD")
@@ -53,8 +53,12 @@ function(kit_example name)
     target_link_options(${name} PRIVATE ${ARG_LINK_OPTIONS})
   endif()
   if(KIT_PLATFORM STREQUAL "target" AND ARG_RTOS)
-    # The C runtime's heap (8 KiB) serves the RTOS heap.
-    target_link_options(${name} PRIVATE -Wl,--defsym=__kit_heap_size=0x2000)
+    # The C runtime's heap (8 KiB unless HEAP_SIZE says otherwise) serves the
+    # RTOS heap. (The simulation build's arena holds the largest of them.)
+    if(NOT ARG_HEAP_SIZE)
+      set(ARG_HEAP_SIZE 0x2000)
+    endif()
+    target_link_options(${name} PRIVATE -Wl,--defsym=__kit_heap_size=${ARG_HEAP_SIZE})
   endif()
 
   if(KIT_BUILD_TESTS AND KIT_PLATFORM STREQUAL "sim" AND ARG_VERDICT)

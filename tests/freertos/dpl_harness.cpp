@@ -16,6 +16,7 @@ namespace {
 
 std::string gOut;
 bool gSlow;
+void (*gTee)(char);
 void (*gBody)();
 TaskP_Object gTask;
 uint8_t gStack[16384] __attribute__((aligned(8)));
@@ -57,6 +58,7 @@ void runInTask(void (*body)(), uint32_t priority, bool startUpFirst)
 const std::string &output() { return gOut; }
 void clearOutput() { gOut.clear(); }
 void slowSink(bool on) { gSlow = on; }
+void teeSink(void (*sink)(char)) { gTee = sink; }
 
 }  // namespace rtos
 
@@ -64,6 +66,9 @@ extern "C" void putchar_(char c)
 {
     rtos::gOut.push_back(c);
     std::fputc(c, stderr);
+    if (rtos::gTee != nullptr) {
+        rtos::gTee(c);
+    }
     if (rtos::gSlow) {
         for (int i = 0; i < 1600; ++i) {
             __asm__ volatile("");

@@ -19,5 +19,8 @@ void clearOutput();
 // A slow sink: every character takes about 20 us, so that ticks and time
 // slices fall inside log lines.
 void slowSink(bool on);
+// A second sink every character also goes to (nullptr: none), as a program's
+// putchar_ may feed a memory log writer.
+void teeSink(void (*sink)(char));
 
 }  // namespace rtos

@@ -628,3 +628,157 @@ SIM_TEST(HwaDriver, EdmaSignatureTriggersASetWhoseDmaRequestStartsTheOutputChann
         EXPECT_EQ(result[i], -7 * (i + 1)) << i;
     }
 }
+
+namespace {
+
+// A cyclic CFAR set over `cells` real 16-bit cells at offset 0 (log data, threshold 0).
+HWA_ParamConfig cfarRecord(uint16_t cells)
+{
+    HWA_ParamConfig p;
+    std::memset(&p, 0, sizeof p);
+    p.accelMode = HWA_HWA_MODE_CFAR;
+    p.source.srcAcnt = static_cast<uint16_t>(cells - 1u);
+    p.source.srcAIdx = 2;
+    p.source.srcRealComplex = HWA_SAMPLES_FORMAT_REAL;
+    p.dest.dstAddr = 0x8000;
+    p.dest.dstAcnt = 15;
+    p.dest.dstAIdx = 8;
+    p.dest.dstWidth = 1;
+    p.accelModeArgs.cfarMode.numNoiseSamplesLeft = 1;
+    p.accelModeArgs.cfarMode.numNoiseSamplesRight = 1;
+    p.accelModeArgs.cfarMode.outputMode = 2;
+    p.accelModeArgs.cfarMode.cyclicModeEn = 1;
+    return p;
+}
+
+}  // namespace
+
+SIM_TEST(HwaDriver, StatisticsAndAccumulatorResetAfterACfarRun)
+{
+    HWA_Handle h = openHwa();
+    (void)HwiP_disableInt(67);  // keep the done flags: no handler clears them
+    int16_t *cells = reinterpret_cast<int16_t *>(mem());
+    for (uint32_t i = 0; i < 8; ++i) {
+        cells[i] = (i & 1u) ? 0 : 100;  // 4 cells above their zero neighbours
+    }
+    HWA_ParamConfig p = cfarRecord(8);
+    ASSERT_EQ(HWA_configParamSet(h, 0, &p, nullptr), SystemP_SUCCESS);
+    HWA_InterruptConfig ic;
+    std::memset(&ic, 0, sizeof ic);
+    ic.interruptTypeFlag = HWA_PARAMDONE_INTERRUPT_TYPE_CPU;
+    ic.cpu.callbackFn = onSet;
+    ASSERT_EQ(HWA_enableParamSetInterrupt(h, 0, &ic), SystemP_SUCCESS);
+    HWA_CommonConfig c = program(0, 0);
+    ASSERT_EQ(HWA_configCommon(h, &c), SystemP_SUCCESS);
+    runToDone(h);
+
+    HWA_Stats stats = {0xEEu, 0xEEu};
+    ASSERT_EQ(HWA_readStatsReg(h, &stats), SystemP_SUCCESS);
+    EXPECT_EQ(stats.cfarPeakCount, 4u);
+    EXPECT_EQ(stats.paramDoneStatus, 1u);
+    EXPECT_EQ(HWA_readStatsReg(h, nullptr), HWA_EINVAL);
+
+    // The engine is still enabled (idle after its run): a reset pulse now is refused.
+    EXPECT_EQ(HWA_softwareResetAccumulators(h), HWA_EBUSY);
+    ASSERT_EQ(HWA_readStatsReg(h, &stats), SystemP_SUCCESS);
+    EXPECT_EQ(stats.cfarPeakCount, 4u);
+    ASSERT_EQ(HWA_enable(h, 0), SystemP_SUCCESS);
+    const uint32_t word2 = word(0, 2);
+    EXPECT_EQ(HWA_softwareResetAccumulators(h), SystemP_SUCCESS);
+    ASSERT_EQ(HWA_readStatsReg(h, &stats), SystemP_SUCCESS);
+    EXPECT_EQ(stats.cfarPeakCount, 0u);
+    EXPECT_EQ(stats.paramDoneStatus, 0u);
+    EXPECT_EQ(word(0, 2), word2);  // programming stays
+    EXPECT_EQ(HWA_close(h), SystemP_SUCCESS);
+    EXPECT_EQ(HWA_readStatsReg(h, &stats), HWA_ENOINIT);
+    EXPECT_EQ(HWA_softwareResetAccumulators(h), HWA_ENOINIT);
+}
+
+SIM_TEST(HwaDriver, DebugRegistersReadAndClear)
+{
+    HWA_Handle h = openHwa();
+    HWA_CommonConfig c = program(2, 5);
+    c.numLoops = 7;
+    ASSERT_EQ(HWA_configCommon(h, &c), SystemP_SUCCESS);
+    HWA_DebugStats d = {0u, 0u, 0u};
+    ASSERT_EQ(HWA_readDebugReg(h, &d), SystemP_SUCCESS);
+    EXPECT_EQ(d.control, 0x838u);  // clocks on, engine off, bit 11
+    EXPECT_EQ(d.loopConfig, 7u | (2u << 12) | (5u << 17));
+    EXPECT_EQ(d.fftClip & (1u << 16), 1u << 16);
+    EXPECT_EQ(HWA_readDebugReg(h, nullptr), HWA_EINVAL);
+
+    std::vector<sim::Access> log;
+    sim::Machine::instance().bus().set_access_log(&log);
+    EXPECT_EQ(HWA_clearDebugReg(h), SystemP_SUCCESS);
+    sim::Machine::instance().bus().set_access_log(nullptr);
+    bool clip = false;
+    bool misc = false;
+    for (const sim::Access &a : log) {
+        clip = clip || (a.is_write && a.addr == kCtrl + 0x0E4u && (a.value & (1u << 16)) != 0u);
+        misc = misc || (a.is_write && a.addr == kCtrl + 0x388u && (a.value & 1u) != 0u);
+    }
+    EXPECT_TRUE(clip);
+    EXPECT_TRUE(misc);
+    EXPECT_EQ(HWA_close(h), SystemP_SUCCESS);
+    EXPECT_EQ(HWA_clearDebugReg(h), HWA_ENOINIT);
+}
+
+SIM_TEST(HwaDriver, EdmaChannelIdIsTheInverseOfTheChannelIndex)
+{
+    HWA_Handle h = openHwa();
+    for (uint8_t chan = 0; chan < 16u; ++chan) {
+        uint8_t edma = 0xFF;
+        ASSERT_EQ(HWA_getEDMAChanId(h, chan, &edma), SystemP_SUCCESS);
+        uint8_t back = 0xFF;
+        ASSERT_EQ(HWA_getDMAChanIndex(h, edma, &back), SystemP_SUCCESS);
+        EXPECT_EQ(back, chan);
+    }
+    uint8_t edma = 0xFF;
+    EXPECT_EQ(HWA_getEDMAChanId(h, 16, &edma), HWA_EINVAL);
+    EXPECT_EQ(edma, 0xFFu);
+    EXPECT_EQ(HWA_getEDMAChanId(h, 0, nullptr), HWA_EINVAL);
+}
+
+SIM_TEST(HwaDriver, ManualDmaTriggerStartsTheSetWaitingOnIt)
+{
+    HWA_Handle h = openHwa();
+    reinterpret_cast<int16_t *>(mem())[0] = 1234;
+    HWA_ParamConfig p = copyRecord(0, 0x100, 1);
+    p.triggerMode = HWA_TRIG_MODE_DMA;
+    p.dmaTriggerSrc = 5;
+    ASSERT_EQ(HWA_configParamSet(h, 0, &p, nullptr), SystemP_SUCCESS);
+    HWA_CommonConfig c = program(0, 0);
+    ASSERT_EQ(HWA_configCommon(h, &c), SystemP_SUCCESS);
+    gDoneCount = 0;
+    ASSERT_EQ(HWA_enableDoneInterrupt(h, onDone, const_cast<uint32_t *>(&gDoneCount)), SystemP_SUCCESS);
+    ASSERT_EQ(HWA_enable(h, 1), SystemP_SUCCESS);
+    EXPECT_EQ(HWA_setDMA2ACCManualTrig(h, 16), HWA_EINVAL);
+    ASSERT_EQ(HWA_setDMA2ACCManualTrig(h, 4), SystemP_SUCCESS);  // another source: the set keeps waiting
+    for (uint32_t i = 0; i < 100u; ++i) {
+        (void)reg(0x02C);
+    }
+    EXPECT_EQ(gDoneCount, 0u);
+    ASSERT_EQ(HWA_setDMA2ACCManualTrig(h, 5), SystemP_SUCCESS);
+    while (gDoneCount == 0u) {
+    }
+    EXPECT_EQ(reinterpret_cast<int16_t *>(mem() + 0x100)[0], 1234);
+}
+
+SIM_TEST(HwaDriver, SetSourceAddressRewritesOnlyTheSourceOffset)
+{
+    HWA_Handle h = openHwa();
+    int16_t *x = reinterpret_cast<int16_t *>(mem());
+    x[0] = 11;
+    x[0x20] = 22;  // offset 0x40
+    HWA_ParamConfig p = copyRecord(0, 0x100, 1);
+    ASSERT_EQ(HWA_configParamSet(h, 3, &p, nullptr), SystemP_SUCCESS);
+    ASSERT_EQ(HWA_setSourceAddress(h, 3, 0x40), SystemP_SUCCESS);
+    EXPECT_EQ(word(3, 1), 0x40u | (0x100u << 16));
+    EXPECT_EQ(HWA_setSourceAddress(h, 3, 0x10000), HWA_EINVAL);
+    EXPECT_EQ(HWA_setSourceAddress(h, 32, 0x40), HWA_EINVAL);
+    EXPECT_EQ(word(3, 1), 0x40u | (0x100u << 16));
+    HWA_CommonConfig c = program(3, 3);
+    ASSERT_EQ(HWA_configCommon(h, &c), SystemP_SUCCESS);
+    runToDone(h);
+    EXPECT_EQ(reinterpret_cast<int16_t *>(mem() + 0x100)[0], 22);
+}

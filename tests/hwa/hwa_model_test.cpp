@@ -385,3 +385,63 @@ SIM_TEST(HwaModel, FftAgreesWithTheExactDftWithinTheStatedBound)
     EXPECT_LE(worst, bound);
     EXPECT_GT(worst, 0.0);  // fixed point: not the exact transform
 }
+
+namespace {
+
+// A pass-through of 16 real 32-bit values from 0x0 to 0x100 with K = `count`
+// outputs per row and `skip` skipped.
+void skipSet(uint32_t count, uint32_t skip)
+{
+    const uint32_t w[8] = {7u << 21,
+                           0x0u | (0x100u << 16),
+                           15u | (7u << 12) | ((count - 1u) << 16) | (7u << 28),
+                           4u | (4u << 16),
+                           0,
+                           (8u << 16) | (skip << 20),
+                           0,
+                           0};
+    for (uint32_t i = 0; i < 8; ++i) {
+        HW_WR_REG32_RAW(kParams + 4u * i, w[i]);
+    }
+}
+
+}  // namespace
+
+SIM_TEST(HwaModel, TheOutputCountIncludesTheSkippedOutputs)
+{
+    for (int32_t i = 0; i < 16; ++i) {
+        wr32(4u * i, 100 + i);
+        wr32(0x100u + 4u * i, -1);
+    }
+    skipSet(16, 1);
+    program(0, 0, 1);
+    enable();
+    waitDone();
+    for (uint32_t o = 0; o < 15; ++o) {
+        EXPECT_EQ(rd32(0x100u + 4u * o), 101 + static_cast<int32_t>(o)) << o;  // core output o + 1
+    }
+    EXPECT_EQ(rd32(0x100u + 4u * 15u), -1);  // K - skip = 15 values: position 15 untouched
+}
+
+TEST(HwaModel, RefusesSkipsThatLeaveNothingOrReachPastTheCoreOutputs)
+{
+    struct Case {
+        uint32_t count, skip;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {16, 16, "16 skipped outputs of 16 leave nothing to write"},
+        {17, 1, "output 16 past the last core output \\(16\\)"},
+    };
+    static Case current;
+    for (const Case &c : cases) {
+        current = c;
+        EXPECT_EXIT(sim::testing::run_on_core([] {
+                        skipSet(current.count, current.skip);
+                        program(0, 0, 1);
+                        enable();
+                        spin(1000);
+                    }),
+                    ::testing::ExitedWithCode(72), c.reason);
+    }
+}

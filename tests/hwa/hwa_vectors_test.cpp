@@ -41,6 +41,8 @@ constexpr uint32_t kRam = 0x55018000u;
 constexpr uint32_t kReg1 = kCtrl + 0x000u;
 constexpr uint32_t kReg7 = kCtrl + 0x018u;
 constexpr uint32_t kPeakCount = kCtrl + 0x0E8u;
+constexpr uint32_t kMemInit = kCtrl + 0x104u;
+constexpr uint32_t kMemInitAll = 0x3Fu;  // local-memory banks 0-3, window RAM, second internal RAM
 constexpr uint32_t kReg16 = kCtrl + 0x12Cu;
 constexpr uint32_t kNvicIspr1 = 0xE000E204u;
 constexpr uint32_t kDoneLineBit = 1u << (50u - 32u);
@@ -60,6 +62,9 @@ uint32_t fnv1a(const uint8_t *p, uint32_t n)
 void runCase(const HwaCase &c)
 {
     uint8_t *mem = localMemory();
+    // The reference starts every case from cleared memories; so does the model,
+    // also when the cases run one after another in one process.
+    HW_WR_REG32_RAW(kMemInit, kMemInitAll);
     for (uint32_t i = 0; i < c.numInputs; ++i) {
         std::memcpy(mem + c.inputs[i].offset, c.inputs[i].data, c.inputs[i].size);
     }

@@ -479,7 +479,8 @@ class Accel:
                     x = rotate(x, (f.cm_arg * a) % 16384)
                 elif dft:
                     k = f.w6_size
-                    x = rotate(x, (((f.cm_arg + b) * a) % (1 << k)) << (14 - k))
+                    # frequency f0 + b + 1: the engine steps it before the first row
+                    x = rotate(x, (((f.cm_arg + b + 1) * a) % (1 << k)) << (14 - k))
                 elif f.cmult == 5:
                     x = cmul(x, sext(self.reg(CMULT_I), 21), sext(self.reg(CMULT_Q), 21), CMULT_FRAC)
                 elif f.cmult == 6:
@@ -496,11 +497,14 @@ class Accel:
             if not dft:
                 xs = [self._maglog(x, maglog) for x in xs]
             if out_mode == 0:
-                for o in range(f.dst_acnt):
-                    if o + f.skip >= len(xs):
-                        raise Refused("output past the last core output")
-                    addr = f.dst + o * f.dst_aidx + b * f.dst_bidx
-                    self.write_value(writes, f, addr, xs[o + f.skip], f.dst_w32, f.dst_real)
+                # K = dstAcnt + 1 counts the core outputs, skipped ones included
+                if f.skip >= f.dst_acnt:
+                    raise Refused("skipped outputs leave nothing to write")
+                if f.dst_acnt > len(xs):
+                    raise Refused("output past the last core output")
+                for pos, x in enumerate(xs[f.skip:f.dst_acnt]):
+                    addr = f.dst + pos * f.dst_aidx + b * f.dst_bidx
+                    self.write_value(writes, f, addr, x, f.dst_w32, f.dst_real)
                 continue
             if f.skip:
                 raise Refused("statistics with skipped outputs")

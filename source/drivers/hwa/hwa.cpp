@@ -465,6 +465,122 @@ int32_t HWA_readCFARPeakCountReg(HWA_Handle handle, uint8_t *pbuf, uint8_t size)
     return status;
 }
 
+int32_t HWA_readStatsReg(HWA_Handle handle, HWA_Stats *stats)
+{
+    HWA_Object *obj = object(handle);
+    int32_t status = HWA_getDriverAccess(obj, true, false, 0u);
+    if (status != SystemP_SUCCESS) {
+        return status;
+    }
+    if (stats == nullptr) {
+        status = HWA_EINVAL;
+    } else {
+        stats->paramDoneStatus = HW_RD_REG32_RAW(ctrl(obj, kReg14));
+        stats->cfarPeakCount = HW_RD_REG32_RAW(ctrl(obj, kFftPeakCnt));
+    }
+    HWA_releaseDriverAccess(obj, true, false, 0u);
+    return status;
+}
+
+int32_t HWA_readDebugReg(HWA_Handle handle, HWA_DebugStats *debugStats)
+{
+    HWA_Object *obj = object(handle);
+    int32_t status = HWA_getDriverAccess(obj, true, false, 0u);
+    if (status != SystemP_SUCCESS) {
+        return status;
+    }
+    if (debugStats == nullptr) {
+        status = HWA_EINVAL;
+    } else {
+        debugStats->control = HW_RD_REG32_RAW(ctrl(obj, kReg1));
+        debugStats->loopConfig = HW_RD_REG32_RAW(ctrl(obj, kReg16));
+        debugStats->fftClip = HW_RD_REG32_RAW(ctrl(obj, kFftClip));
+    }
+    HWA_releaseDriverAccess(obj, true, false, 0u);
+    return status;
+}
+
+int32_t HWA_clearDebugReg(HWA_Handle handle)
+{
+    HWA_Object *obj = object(handle);
+    const int32_t status = HWA_getDriverAccess(obj, true, false, 0u);
+    if (status != SystemP_SUCCESS) {
+        return status;
+    }
+    // The clip-status clears open writes (their bit meanings are the hardware's).
+    setBits(ctrl(obj, kFftClip), 1u << 16);
+    setBits(ctrl(obj, kClrMiscClip), 1u);
+    HWA_releaseDriverAccess(obj, true, false, 0u);
+    return SystemP_SUCCESS;
+}
+
+int32_t HWA_getEDMAChanId(HWA_Handle handle, uint8_t hwaDmaChan, uint8_t *edmaChanId)
+{
+    HWA_Object *obj = object(handle);
+    int32_t status = HWA_getDriverAccess(obj, true, false, 0u);
+    if (status != SystemP_SUCCESS) {
+        return status;
+    }
+    if (edmaChanId == nullptr || hwaDmaChan >= obj->hwAttrs->numDmaChannels) {
+        status = HWA_EINVAL;
+    } else {
+        *edmaChanId = gHwaEDMAChanMapping[hwaDmaChan];
+    }
+    HWA_releaseDriverAccess(obj, true, false, 0u);
+    return status;
+}
+
+int32_t HWA_softwareResetAccumulators(HWA_Handle handle)
+{
+    HWA_Object *obj = object(handle);
+    int32_t status = HWA_getDriverAccess(obj, true, false, 0u);
+    if (status != SystemP_SUCCESS) {
+        return status;
+    }
+    if ((HW_RD_REG32_RAW(ctrl(obj, kReg1)) & kReg1Enable) != 0u) {
+        status = HWA_EBUSY;
+    } else {
+        HWA_doReset(reinterpret_cast<DSSHWACCRegs *>(static_cast<uintptr_t>(obj->hwAttrs->ctrlBaseAddr)));
+    }
+    HWA_releaseDriverAccess(obj, true, false, 0u);
+    return status;
+}
+
+int32_t HWA_setDMA2ACCManualTrig(HWA_Handle handle, uint8_t dmaTriggerSrc)
+{
+    HWA_Object *obj = object(handle);
+    int32_t status = HWA_getDriverAccess(obj, true, false, 0u);
+    if (status != SystemP_SUCCESS) {
+        return status;
+    }
+    if (dmaTriggerSrc >= obj->hwAttrs->numDmaChannels) {
+        status = HWA_EINVAL;
+    } else {
+        // The signature a DMA transfer would copy: one store, not a read-modify-write.
+        HW_WR_REG32_RAW(ctrl(obj, kReg2), 1u << dmaTriggerSrc);
+    }
+    HWA_releaseDriverAccess(obj, true, false, 0u);
+    return status;
+}
+
+int32_t HWA_setSourceAddress(HWA_Handle handle, uint8_t paramsetIdx, uint32_t sourceAddress)
+{
+    HWA_Object *obj = object(handle);
+    int32_t status = HWA_getDriverAccess(obj, false, true, paramsetIdx);
+    if (status != SystemP_SUCCESS) {
+        return status;
+    }
+    if (sourceAddress >= obj->hwAttrs->accelMemSize || sourceAddress > 0xFFFFu) {
+        status = HWA_EINVAL;
+    } else {
+        // Word 1: source offset in bits 0-15, destination offset kept; stored once.
+        const uint32_t word1 = paramWord0(obj, paramsetIdx) + 4u;
+        HW_WR_REG32_RAW(word1, (HW_RD_REG32_RAW(word1) & 0xFFFF0000u) | sourceAddress);
+    }
+    HWA_releaseDriverAccess(obj, false, true, paramsetIdx);
+    return status;
+}
+
 void HWA_paramDoneISR(void *arg)
 {
     HWA_Object *obj = static_cast<HWA_Object *>(arg);

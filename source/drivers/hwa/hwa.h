@@ -243,6 +243,19 @@ typedef struct {
     uint16_t numBanks;
 } HWA_MemInfo;
 
+/** What the engine reports about its runs (HWA_readStatsReg). */
+typedef struct {
+    uint32_t paramDoneStatus; /**< done flags of the parameter sets, bit i for set i (not cleared by the read) */
+    uint32_t cfarPeakCount;   /**< detections of the last CFAR set, all of them */
+} HWA_Stats;
+
+/** The engine's state for a debugger (HWA_readDebugReg). */
+typedef struct {
+    uint32_t control;     /**< HWACCREG1: enable (bits 0-2), clock (3-5) and reset (6-8) bits */
+    uint32_t loopConfig;  /**< HWACCREG16: loop count (bits 0-11), first set (12-16), last set (17-21) */
+    uint32_t fftClip;     /**< FFTCLIP */
+} HWA_DebugStats;
+
 /* -------------------------------------------------------- common config */
 
 typedef struct {
@@ -415,6 +428,21 @@ int32_t HWA_getHWAMemInfo(HWA_Handle handle, HWA_MemInfo *memInfo);
 DSSHWACCPARAMRegs *HWA_getParamSetAddr(HWA_Handle handle, uint8_t paramsetIdx);
 DSSHWACCRegs *HWA_getCommonCtrlAddr(HWA_Handle handle);
 int32_t HWA_readCFARPeakCountReg(HWA_Handle handle, uint8_t *pbuf, uint8_t size);
+/** Fills stats with the parameter-set done flags and the CFAR detection count. */
+int32_t HWA_readStatsReg(HWA_Handle handle, HWA_Stats *stats);
+/** Fills debugStats with the control, loop and clip registers. */
+int32_t HWA_readDebugReg(HWA_Handle handle, HWA_DebugStats *debugStats);
+/** Clears the engine's clip status, as open does. */
+int32_t HWA_clearDebugReg(HWA_Handle handle);
+/** The EDMA channel that accelerator DMA channel hwaDmaChan requests (the inverse of HWA_getDMAChanIndex). */
+int32_t HWA_getEDMAChanId(HWA_Handle handle, uint8_t hwaDmaChan, uint8_t *edmaChanId);
+/** Clears the DC estimates, the done flags and the CFAR count by a reset pulse; refused (-2806) while the engine
+ *  is enabled, since the pulse would stop the set in flight. Programming and RAMs stay. */
+int32_t HWA_softwareResetAccumulators(HWA_Handle handle);
+/** Raises DMA trigger source dmaTriggerSrc (0-15) from the CPU, as a signature transfer would. */
+int32_t HWA_setDMA2ACCManualTrig(HWA_Handle handle, uint8_t dmaTriggerSrc);
+/** Rewrites the source offset (a byte offset into the local memory) of one parameter set. */
+int32_t HWA_setSourceAddress(HWA_Handle handle, uint8_t paramsetIdx, uint32_t sourceAddress);
 int32_t HWA_configCommon(HWA_Handle handle, HWA_CommonConfig *commonConfig);
 int32_t HWA_configParamSet(HWA_Handle handle, uint8_t paramsetIdx, HWA_ParamConfig *paramConfig,
                            HWA_SrcDMAConfig *dmaConfig);

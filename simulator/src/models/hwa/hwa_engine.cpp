@@ -435,6 +435,9 @@ private:
         if (outMode != 0 && f_.skip != 0) {
             return refuse("statistics with skipped outputs");
         }
+        if (outMode == 0 && f_.skip >= f_.dstA) {
+            return refuse("%u skipped outputs of %u leave nothing to write", f_.skip, f_.dstA);
+        }
         if (f_.dcReset == 2) {
             r_.dcUpdated = true;
             r_.dc = dc_;
@@ -474,8 +477,9 @@ private:
                 if (f_.cmult == 1) {
                     x = rotate(x, (f_.cmArg * a) % 16384u);
                 } else if (dft) {
+                    // The engine steps the frequency before the first row: row b is at f0 + b + 1.
                     const uint32_t k = f_.w6Size;
-                    const uint64_t p = ((static_cast<uint64_t>(f_.cmArg) + b) * a) % (uint64_t{1} << k);
+                    const uint64_t p = ((static_cast<uint64_t>(f_.cmArg) + b + 1) * a) % (uint64_t{1} << k);
                     x = rotate(x, static_cast<uint32_t>(p << (14 - k)));
                 } else if (f_.cmult == 5) {
                     x = cmul(x, sext(c_.cmultI, 21), sext(c_.cmultQ, 21));
@@ -502,15 +506,16 @@ private:
                 }
             }
             if (outMode == 0) {
-                for (uint32_t o = 0; o < f_.dstA && !failed(); ++o) {
-                    if (o + f_.skip >= row.size()) {
-                        return refuse("output %u past the last core output (%zu)", o + f_.skip, row.size());
-                    }
-                    const int64_t addr = f_.dst + static_cast<int64_t>(o) * f_.dstAIdx +
-                                         static_cast<int64_t>(b) * f_.dstBIdx;
-                    writeValue(addr, row[o + f_.skip], f_.dstW32 != 0, f_.dstReal != 0);
+                // The destination A count counts the core outputs including the skipped ones.
+                if (f_.dstA > row.size()) {
+                    return refuse("output %u past the last core output (%zu)", f_.dstA - 1, row.size());
                 }
-                r_.cycles += f_.dstA;
+                for (uint32_t o = f_.skip; o < f_.dstA && !failed(); ++o) {
+                    const int64_t addr = f_.dst + static_cast<int64_t>(o - f_.skip) * f_.dstAIdx +
+                                         static_cast<int64_t>(b) * f_.dstBIdx;
+                    writeValue(addr, row[o], f_.dstW32 != 0, f_.dstReal != 0);
+                }
+                r_.cycles += f_.dstA - f_.skip;
                 continue;
             }
             const int64_t addr = f_.dst + static_cast<int64_t>(b) * f_.dstBIdx;

@@ -1,0 +1,131 @@
+/*
+ * Two-dimensional angle processing unit.
+ *
+ * Turns the CFAR unit's range/Doppler detection list into a Cartesian point
+ * cloud: detections are grouped into range gates; per gate one Doppler FFT of
+ * that range bin over all receive antennas; per detection the transmitters'
+ * symbols are placed into the antenna array, compensated, and the azimuth (and
+ * elevation) FFT, the spectrum maximum and an azimuth peak search run on the
+ * accelerator; every azimuth peak becomes one point.
+ *
+ * The angle window (used by the azimuth and elevation FFTs) is supplied by the
+ * caller and must carry (-1)^n on coefficient n, stored whole (winSym 0): the
+ * engine writes natural FFT order and that sign pattern centres the spectrum,
+ * so bin N/2 is boresight as the field of view and the point formulas read it.
+ */
+#ifndef DATAPATH_DPU_AOA2DPROC_H_
+#define DATAPATH_DPU_AOA2DPROC_H_
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#include <datapath/dpif/dpif_types.h>
+#include <datapath/dpu/doaproc/doaproc.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define DPU_AOA2DPROC_EINVAL ((int32_t)-30901)        /* NULL handle, record, EDMA handle, window or cube; bad sizes */
+#define DPU_AOA2DPROC_EHWARES ((int32_t)-30904)       /* fewer than 4 accelerator memory banks */
+#define DPU_AOA2DPROC_ESEMA ((int32_t)-30905)         /* a semaphore could not be constructed */
+#define DPU_AOA2DPROC_EEXCEEDHWAMEM ((int32_t)-30907) /* one range bin's input exceeds 16384 bytes */
+#define DPU_AOA2DPROC_ECUBEFORMAT ((int32_t)-30908)   /* radar cube not of data format 6 */
+
+/* The antenna mapping table, in the layout of the direction-of-arrival unit's. */
+typedef DPU_DoaProc_HWA_Doppler_Fft_Cfg DPU_Aoa2dProc_HWA_Doppler_Fft_Cfg;
+typedef DPU_DoaProc_HWA_Option_Cfg DPU_Aoa2dProc_HWA_Option_Cfg;
+
+#define DPU_AOA2DPROC_MAX_ARRAY_POSITIONS (16U)
+#define DPU_AOA2DPROC_MAX_VIRTUAL_ANTENNAS (6U)
+
+typedef struct DPU_Aoa2dProc_FFTWindowCfg_t {
+    uint8_t winSym;
+    uint32_t windowSize; /* bytes */
+    int32_t *window;
+    uint32_t winRamOffset; /* words */
+} DPU_Aoa2dProc_FFTWindowCfg;
+
+typedef struct DPU_Aoa2dProc_compRxChannelBiasCfg_t {
+    float rangeBias;
+    cmplx32ReIm_t rxChPhaseComp[DPU_AOA2DPROC_MAX_VIRTUAL_ANTENNAS]; /* Q20 */
+} DPU_Aoa2dProc_compRxChannelBiasCfg;
+
+typedef struct DPU_Aoa2dProc_AoaFovCfg_t {
+    float minAzimuthDeg;
+    float maxAzimuthDeg;
+    float minElevationDeg;
+    float maxElevationDeg;
+} DPU_Aoa2dProc_AoaFovCfg;
+
+typedef struct DPU_Aoa2dProc_StaticConfig_t {
+    uint8_t numTxAntennas;
+    uint8_t numRxAntennas;
+    uint8_t numVirtualAntennas;
+    uint16_t numRangeBins;
+    uint16_t numDopplerChirps;
+    uint16_t numDopplerBins;      /* bins per transmitter */
+    uint16_t numBpmDopplerChirps; /* chirps in the Doppler FFT */
+    uint16_t bpmDopplerFftSize;   /* size of that FFT */
+    uint16_t azimuthFftSize;
+    uint16_t elevationFftSize;
+    float lambdaOverDistX;
+    float lambdaOverDistZ;
+    uint16_t numMinorMotionChirpsPerFrame;
+    uint16_t numFrmPerMinorMotProc;
+    uint8_t log2NumDopplerBins;
+    uint16_t log2BpmDopplerFftSize;
+    uint8_t angleDimension; /* 1 azimuth, 2 azimuth and elevation */
+    bool isDetMatrixLogScale;
+    bool isStaticClutterRemovalEnabled;
+    DPU_Aoa2dProc_compRxChannelBiasCfg compRxChanCfg;
+    uint16_t numAntRow;
+    uint16_t numAntCol;
+    DPU_Aoa2dProc_AoaFovCfg *fovAoaCfg;
+    int16_t sideLobeThresholdScaleQ8;
+    bool enableInterpAzimuthDom;
+} DPU_Aoa2dProc_StaticConfig;
+
+typedef struct DPU_Aoa2dProc_Stats_t {
+    uint32_t numProcess;
+    uint32_t processingTime;
+    uint32_t waitTime;
+} DPU_Aoa2dProc_Stats;
+
+typedef struct DPU_Aoa2dProc_OutParams_t {
+    uint32_t numDetectedPoints;
+    DPIF_PointCloudCartesianExt *detObjOut;
+    uint32_t detObjOutMaxSize;
+    DPU_Aoa2dProc_Stats stats;
+} DPU_Aoa2dProc_OutParams;
+
+/* Skipped angle bins (the CFAR unit's record; only the angle fields are set). */
+typedef struct DPU_Aoa2dProc_detectionCfg_t {
+    int16_t skipLeftRange;
+    int16_t skipRightRange;
+    int16_t skipLeftAzim;
+    int16_t skipRightAzim;
+    int16_t skipLeftElev;
+    int16_t skipRightElev;
+} DPU_Aoa2dProc_detectionCfg;
+
+typedef struct DPU_Aoa2dProc_HwaParamCfg_t {
+    uint16_t startIdx;
+    uint16_t numParams;
+} DPU_Aoa2dProc_HwaParamCfg;
+
+/* Accelerator addresses of the angle chain's outputs. */
+typedef struct DPU_Aoa2dProc_hwaAngleProcOutAddr_t {
+    int32_t *azimFftOutPtr;
+    DPIF_HWA_STATS_MaxOutput *azimSpectElevIndPtr;
+    DPIF_HWA_STATS_MaxOutput *azimMaxPeakAzimIndPtr;
+    DPIF_HWA_CFAR_DetOutput *azimPeakList;
+} DPU_Aoa2dProc_hwaAngleProcOutAddr;
+
+typedef void *DPU_Aoa2dProc_Handle;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DATAPATH_DPU_AOA2DPROC_H_ */

@@ -1,0 +1,154 @@
+/*
+ * CFAR detection processing unit.
+ *
+ * Takes one detection matrix per frame (range bins by azimuth bins, heat map
+ * type 0, or range bins by Doppler bins, heat map type 1), lets the
+ * accelerator compute the per-range-bin maximum (the range profile) and a
+ * cell-averaging CFAR along range for every column, and turns the
+ * accelerator's detection list into a Cartesian point cloud (type 0) or a
+ * range/Doppler detection list (type 1) on the CPU.
+ *
+ * Angle bins of a range-azimuth heat map are read as centred: bin N/2 is
+ * boresight. The direction-of-arrival unit's angle window supplies that order;
+ * this unit does not centre again.
+ *
+ * Matrices: a linear matrix holds u32 magnitudes (a Doppler matrix is a sum of
+ * magnitudes, so a Doppler-to-CFAR chain uses the linear path); a log-scale
+ * matrix holds u16 log2 magnitudes in Q11 (2048 per octave). The CFAR
+ * threshold scale is Q8 (linear: detect when cell x 256 > noise x scale) or
+ * Q11 (log: detect when cell > noise + scale, scale = dB x 2048 / 6.02). Both
+ * paths report signal-to-noise and noise in decibels.
+ */
+#ifndef DATAPATH_DPU_CFARPROCHWA_H_
+#define DATAPATH_DPU_CFARPROCHWA_H_
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#include <datapath/dpif/dpif_types.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status codes. */
+#define DPU_CFARPROCHWA_EINVAL ((int32_t)-30301)       /* NULL handle or record, or a configuration refused */
+#define DPU_CFARPROCHWA_EEXCEEDHWAMEM ((int32_t)-30311) /* detection matrix larger than 32768 bytes */
+#define DPU_CFARPROCHWA_EADDRALIGN ((int32_t)-30315)   /* accelerator detection list not 4-byte aligned */
+#define DPU_CFARPROCHWA_ESEMA_EDMA ((int32_t)-30319)   /* EDMA-done semaphore could not be constructed */
+#define DPU_CFARPROCHWA_ESEMA_HWA ((int32_t)-30340)    /* accelerator-done semaphore could not be constructed */
+
+/* Largest detection matrix the accelerator input area takes (bytes). */
+#define DPU_CFARPROCHWA_MAX_MATRIX_BYTES (32768U)
+
+/* Accelerator output records (hardware formats, 8 bytes each). */
+typedef DPIF_HWA_CFAR_DetOutput DPU_CFARProcHWA_CfarDetOutput;
+typedef DPIF_HWA_STATS_MaxOutput DPU_CFARProcHWA_HwaMaxOutput;
+
+typedef struct DPU_CFARProcHWA_HwaParamSaveLoc_t {
+    void *data;
+    uint32_t sizeBytes;
+} DPU_CFARProcHWA_HwaParamSaveLoc;
+
+typedef struct DPU_CFARProcHWA_HwaCfarConfig_t {
+    uint8_t paramSetStartIdx;
+    uint8_t numParamSet; /* 2 */
+    DPU_CFARProcHWA_HwaParamSaveLoc hwaParamsSaveLoc;
+    uint8_t dmaTrigSrcChan;
+} DPU_CFARProcHWA_HwaCfarConfig;
+
+/* CFAR parameters (also the record of control command 0). */
+typedef struct DPU_CFARProc_CfarCfg_t {
+    uint32_t thresholdScale; /* Q8 (linear matrix) or Q11 (log matrix), at most 0x40000 */
+    uint8_t averageMode;     /* 0 cell averaging, 1 greatest-of, 2 smallest-of */
+    uint8_t winLen;          /* noise cells on both sides together */
+    uint8_t guardLen;        /* guard cells on each side */
+    uint8_t noiseDivShift;
+    uint8_t cyclicMode;
+    uint8_t peakGroupingScheme;
+    uint8_t peakGroupingEn;
+    int16_t sideLobeThresholdScaleQ8; /* not negative */
+    bool enableLocalMaxRange;
+    bool enableLocalMaxAzimuth;
+    bool enableInterpRangeDom;
+    bool enableInterpAzimuthDom;
+    bool enableLocalMaxDoppler;
+    bool enableInterpDopplerDom;
+} DPU_CFARProc_CfarCfg;
+
+/* Range field of view in metres (also the record of control command 1). */
+typedef struct DPU_CFARProc_RangeFovCfg_t {
+    float min;
+    float max;
+} DPU_CFARProc_RangeFovCfg;
+
+typedef struct DPU_CFARProc_AoaFovCfg_t {
+    float minAzimuthDeg;
+    float maxAzimuthDeg;
+    float minElevationDeg;
+    float maxElevationDeg;
+} DPU_CFARProc_AoaFovCfg;
+
+/* Bins skipped at each edge, from the fields of view. */
+typedef struct DPU_CFARProc_detectionCfg_t {
+    int16_t skipLeftRange;
+    int16_t skipRightRange;
+    int16_t skipLeftAzim;
+    int16_t skipRightAzim;
+    int16_t skipLeftElev;
+    int16_t skipRightElev;
+} DPU_CFARProc_detectionCfg;
+
+typedef struct DPU_CFARProcHWA_StaticConfig_t {
+    uint8_t log2NumDopplerBins;
+    uint16_t numRangeBins;
+    uint16_t numDopplerBins;
+    uint16_t azimuthFftSize;
+    uint16_t elevationFftSize;
+    float rangeStep;       /* metres per range bin */
+    float dopplerStep;     /* m/s per Doppler bin */
+    float lambdaOverDistX; /* wavelength over horizontal antenna spacing */
+    float lambdaOverDistZ; /* wavelength over vertical antenna spacing */
+    float rangeBias;       /* metres */
+    uint8_t selectCoherentPeakInDopplerDim;
+    uint8_t angleDimension;       /* 0 one antenna, 1 azimuth, 2 azimuth and elevation */
+    uint8_t detectionHeatmapType; /* 0 range by azimuth, 1 range by Doppler */
+    bool isStaticClutterRemovalEnabled;
+    bool isDetMatrixLogScale;
+    bool enableCfarPointCloudListWithIndices;
+} DPU_CFARProcHWA_StaticConfig;
+
+typedef struct DPU_CFARProcHWA_InputParams_t {
+    float velocityInclusionThr; /* m/s */
+    bool forceVelocityToZero;
+} DPU_CFARProcHWA_InputParams;
+
+typedef struct DPU_CFARProc_Stats_t {
+    uint32_t numProcess;
+    uint32_t processingTime;
+    uint32_t waitTime;
+} DPU_CFARProc_Stats;
+
+typedef struct DPU_CFARProcHWA_OutParams_t {
+    DPU_CFARProc_Stats stats;
+    uint32_t numCfarDetectedPoints;
+    DPIF_PointCloudCartesianExt *detObjOut;
+    DPIF_PointCloudRngAzimElevDopInd *detObjIndOut;
+    uint32_t detObjOutMaxSize; /* at least 1 */
+    uint32_t *rangeProfile;    /* numRangeBins words */
+    void *cfarRangeDetOutList;
+    DPIF_CFARRngDopDetListElement *detRngDopList;
+} DPU_CFARProcHWA_OutParams;
+
+typedef uint8_t DPU_CFARProcHWA_Cmd;
+#define DPU_CFARProcHWA_Cmd_CfarCfg ((DPU_CFARProcHWA_Cmd)0U)
+#define DPU_CFARProcHWA_Cmd_FovRangeCfg ((DPU_CFARProcHWA_Cmd)1U)
+#define DPU_CFARProcHWA_Cmd_FovAoaCfg ((DPU_CFARProcHWA_Cmd)2U)
+
+typedef void *DPU_CFARProcHWA_Handle;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DATAPATH_DPU_CFARPROCHWA_H_ */

@@ -1,0 +1,117 @@
+/*
+ * Direction-of-arrival processing unit.
+ *
+ * Turns the radar cube of one frame into a range-by-azimuth detection matrix
+ * (a heat map for the CFAR unit) with a Doppler-index matrix and, for
+ * two-dimensional antenna arrays, an elevation-index matrix. Per range bin the
+ * accelerator runs the optional receive-channel compensation, a Doppler FFT
+ * per virtual antenna placed into the antenna array by a mapping table, the
+ * azimuth FFT per antenna row, the elevation FFT, and statistics over Doppler
+ * and elevation; EDMA moves one range bin in and the results out.
+ *
+ * Angle bins come out in the order the caller's angle window gives them: the
+ * engine's FFT writes natural order (bin 0 at boresight); a window whose
+ * coefficient n carries (-1)^n (stored whole, winSym 0) centres the spectrum so
+ * that bin N/2 is boresight, as the CFAR unit's field of view expects. The
+ * caller supplies that window.
+ */
+#ifndef DATAPATH_DPU_DOAPROC_H_
+#define DATAPATH_DPU_DOAPROC_H_
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#include <datapath/dpif/dpif_types.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status codes. */
+#define DPU_DOAPROC_EINVAL ((int32_t)-30201)         /* NULL handle, record, EDMA handle or window; bad selection */
+#define DPU_DOAPROC_EHWARES ((int32_t)-30204)        /* fewer than 4 accelerator memory banks */
+#define DPU_DOAPROC_ESEMA ((int32_t)-30205)          /* a semaphore could not be constructed */
+#define DPU_DOAPROC_ESEMASTATUS ((int32_t)-30206)    /* waiting on a semaphore failed */
+#define DPU_DOAPROC_EEXCEEDHWAMEM ((int32_t)-30207)  /* an accelerator memory limit is exceeded */
+#define DPU_DOAPROC_ECUBEFORMAT ((int32_t)-30208)    /* radar cube not of data format 6 */
+#define DPU_DOAPROC_EDOPPLERBINS ((int32_t)-30213)   /* more than 256 Doppler bins */
+
+#define DPU_DOAPROC_MAX_NUM_DOPFFT_PARAMS (5U)
+#define DPU_DOAPROC_NUM_RXCHAN_COMP (6U)
+
+/* One row of the antenna mapping table: srcBcnt virtual antennas, the first at
+ * srcAddrOffset of a chirp's antenna vector (tx * numRx + rx), srcBidx apart,
+ * go to positions dstAddrOffset, dstAddrOffset + dstBidx, ... of the antenna
+ * array (row * numAntCol + column). scale 0 writes zeros at those positions. */
+typedef struct DPU_DoaProc_HWA_Doppler_Fft_Cfg_t {
+    uint16_t srcBcnt;
+    int16_t srcAddrOffset;
+    int16_t srcBidx;
+    int16_t scale;
+    int16_t dstAddrOffset;
+    int16_t dstBidx;
+} DPU_DoaProc_HWA_Doppler_Fft_Cfg;
+
+/* The antenna mapping table: numDopFftParams rows used (at most 5). */
+typedef struct DPU_DoaProc_HWA_Option_Cfg_t {
+    uint8_t numDopFftParams;
+    DPU_DoaProc_HWA_Doppler_Fft_Cfg dopFftCfg[DPU_DOAPROC_MAX_NUM_DOPFFT_PARAMS];
+} DPU_DoaProc_HWA_Option_Cfg;
+
+/* Receive-channel gain and phase compensation (Q20, real word first). */
+typedef struct DPU_DoaProc_compRxChannelBiasCfg_t {
+    float rangeBias;
+    cmplx32ReIm_t rxChPhaseComp[DPU_DOAPROC_NUM_RXCHAN_COMP];
+} DPU_DoaProc_compRxChannelBiasCfg;
+
+typedef struct DPU_DoaProc_StaticConfig_t {
+    uint8_t numTxAntennas;
+    uint8_t numRxAntennas;
+    uint8_t numVirtualAntennas;
+    uint16_t numRangeBins;
+    uint16_t numDopplerChirps;
+    uint16_t numDopplerBins;
+    uint16_t azimuthFftSize;
+    uint16_t elevationFftSize;
+    uint16_t numMinorMotionChirpsPerFrame;
+    uint16_t numFrmPerMinorMotProc;
+    uint8_t log2NumDopplerBins;
+    uint8_t selectCoherentPeakInDopplerDim; /* 0 sum, 1 maximum, 2 sum plus the maximum's index */
+    uint8_t angleDimension;                 /* 0 one antenna, 1 azimuth, 2 azimuth and elevation */
+    bool isDetMatrixLogScale;
+    bool isStaticClutterRemovalEnabled;
+    bool isRxChGainPhaseCompensationEnabled;
+    DPU_DoaProc_compRxChannelBiasCfg compRxChanCfg;
+    uint16_t doaRangeLoopType;
+    bool enableMajorMotion;
+    bool enableMinorMotion;
+    uint16_t numAntRow;
+    uint16_t numAntCol;
+} DPU_DoaProc_StaticConfig;
+
+typedef struct DPU_DoaProc_RadarCubeChunkEdmaCfg_t {
+    uint32_t srcAddress;
+    uint32_t dstAddress;
+    uint32_t Bcnt_Acnt;
+} DPU_DoaProc_RadarCubeChunkEdmaCfg;
+
+/* Per frame: the srcAddress of chunk 0 is the radar cube's bus address. */
+typedef struct DPU_DoaProc_RadarCubeSource_t {
+    DPU_DoaProc_RadarCubeChunkEdmaCfg chunk[2];
+} DPU_DoaProc_RadarCubeSource;
+
+typedef struct DPU_DoaProc_Stats_t {
+    uint32_t numProcess;
+    uint32_t processingTime;
+    uint32_t waitTime;
+} DPU_DoaProc_Stats;
+
+typedef struct DPU_DoaProc_OutParams_t {
+    DPU_DoaProc_Stats stats;
+} DPU_DoaProc_OutParams;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DATAPATH_DPU_DOAPROC_H_ */

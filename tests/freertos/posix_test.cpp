@@ -1,0 +1,164 @@
+// The POSIX layer on the RTOS kernel: threads with attributes and join,
+// named message queues with their errors, timed sends on the real-time clock.
+#include <cerrno>
+#include <cstring>
+
+#include <kernel/dpl/ClockP.h>
+
+#include "FreeRTOS_POSIX.h"
+#include "FreeRTOS_POSIX/errno.h"
+#include "FreeRTOS_POSIX/mqueue.h"
+#include "FreeRTOS_POSIX/pthread.h"
+#include "FreeRTOS_POSIX/time.h"
+#include "dpl_harness.h"
+#include "sim/testing.h"
+#include "task.h"
+
+namespace {
+
+struct mq_attr oneByte = {0, 1, 1, 0};
+
+void timedSendOnAFullQueue()
+{
+    const mqd_t q = mq_open("/full", 0xA002, 0, &oneByte);
+    ASSERT_GT(q, 0);
+    const char m = 1;
+    ASSERT_EQ(mq_send(q, &m, 1, 0), 0);
+    struct timespec at;
+    ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &at), 0);
+    const uint32_t start = ClockP_getTicks();
+    at.tv_nsec += 250000000L;  // 250 ms from now
+    if (at.tv_nsec >= 1000000000L) {
+        at.tv_sec += 1;
+        at.tv_nsec -= 1000000000L;
+    }
+    errno = 0;
+    EXPECT_EQ(mq_timedsend(q, &m, 1, 0, &at), -1);
+    EXPECT_EQ(errno, ETIMEDOUT);
+    const uint32_t waited = ClockP_getTicks() - start;
+    EXPECT_GE(waited, 250u);
+    EXPECT_LE(waited, 251u);
+    // A time already past: no wait at all.
+    errno = 0;
+    EXPECT_EQ(mq_timedsend(q, &m, 1, 0, &at), -1);
+    EXPECT_EQ(errno, ETIMEDOUT);
+    EXPECT_LE(ClockP_getTicks() - start - waited, 1u);
+    // Not a time: refused.
+    at.tv_nsec = 1000000000L;
+    errno = 0;
+    EXPECT_EQ(mq_timedsend(q, &m, 1, 0, &at), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(mq_close(q), 0);
+    EXPECT_EQ(mq_unlink("/full"), 0);
+}
+
+void queueErrors()
+{
+    struct Case {
+        const char *what;
+        int result;
+        int error;
+    };
+    struct mq_attr tooBig = {0, 1, 257, 0};
+    struct mq_attr noRoom = {0, 0, 1, 0};
+    const mqd_t q = mq_open("/q", 0xA002, 0, &oneByte);
+    ASSERT_GT(q, 0);
+    char buf[2] = {'x', 'y'};
+    const Case cases[] = {
+        {"name without slash", mq_open("q", 0xA002, 0, &oneByte), EINVAL},
+        {"unknown flag", mq_open("/r", 0xA002 | 0x10, 0, &oneByte), EINVAL},
+        {"no such queue", mq_open("/r", 0x0002), ENOENT},
+        {"exclusive create of an existing one", mq_open("/q", 0xA802, 0, &oneByte), EEXIST},
+        {"message too large for the layer", mq_open("/r", 0xA002, 0, &tooBig), EINVAL},
+        {"no messages", mq_open("/r", 0xA002, 0, &noRoom), EINVAL},
+        {"name too long", mq_open("/a-name-of-more-than-31-characters", 0xA002, 0, &oneByte), ENAMETOOLONG},
+        {"send longer than a message", mq_send(q, buf, 2, 0), EMSGSIZE},
+        {"send on a closed descriptor", mq_send(99, buf, 1, 0), EBADF},
+        {"close of a bad descriptor", mq_close(0), EBADF},
+        {"unlink of an unknown name", mq_unlink("/nothing"), ENOENT},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.result, -1) << c.what;
+    }
+    // errno after each call, one by one (the table above ran them all).
+    errno = 0;
+    EXPECT_EQ(mq_open("/r", 0x0002), -1);
+    EXPECT_EQ(errno, ENOENT);
+    errno = 0;
+    EXPECT_EQ(mq_open("/q", 0xA802, 0, &oneByte), -1);
+    EXPECT_EQ(errno, EEXIST);
+    errno = 0;
+    EXPECT_EQ(mq_send(q, buf, 2, 0), -1);
+    EXPECT_EQ(errno, EMSGSIZE);
+    errno = 0;
+    EXPECT_EQ(mq_receive(q, buf, 0, nullptr), -1);
+    EXPECT_EQ(errno, EMSGSIZE);
+    errno = 0;
+    EXPECT_EQ(mq_close(77), -1);
+    EXPECT_EQ(errno, EBADF);
+
+    // A write-only descriptor cannot receive; a second open shares the queue,
+    // which outlives its name until the last descriptor closes.
+    const mqd_t w = mq_open("/q", 0x0001);
+    ASSERT_GT(w, 0);
+    EXPECT_EQ(mq_send(w, "k", 1, 0), 0);
+    errno = 0;
+    EXPECT_EQ(mq_receive(w, buf, 1, nullptr), -1);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(mq_unlink("/q"), 0);
+    EXPECT_EQ(mq_open("/q", 0x0002), -1) << "the name is gone";
+    unsigned prio = 9;
+    EXPECT_EQ(mq_receive(q, buf, 1, &prio), 1);
+    EXPECT_EQ(buf[0], 'k');
+    EXPECT_EQ(prio, 0u);
+    EXPECT_EQ(mq_close(w), 0);
+    EXPECT_EQ(mq_close(q), 0);
+    EXPECT_EQ(mq_close(q), -1) << "closed twice";
+}
+
+int gOrder[4];
+int gSteps;
+
+void *record(void *arg)
+{
+    gOrder[gSteps++] = *static_cast<int *>(arg);
+    return arg;
+}
+
+void threadsRunAtTheirPriorityAndJoin()
+{
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    EXPECT_EQ(pthread_attr_setstacksize(&attr, 16u), EINVAL);
+    EXPECT_EQ(pthread_attr_setstacksize(&attr, 4096u), 0);
+    struct sched_param p = {};
+    p.sched_priority = static_cast<int>(configMAX_PRIORITIES);
+    EXPECT_EQ(pthread_attr_setschedparam(&attr, &p), EINVAL);
+    static int ids[2] = {1, 2};
+    pthread_t urgent, lowly;
+    p.sched_priority = 5;  // more urgent than this task (2): runs at once
+    ASSERT_EQ(pthread_attr_setschedparam(&attr, &p), 0);
+    ASSERT_EQ(pthread_create(&urgent, &attr, record, &ids[0]), 0);
+    EXPECT_EQ(gSteps, 1);
+    p.sched_priority = 1;  // less urgent: runs when this task waits
+    ASSERT_EQ(pthread_attr_setschedparam(&attr, &p), 0);
+    ASSERT_EQ(pthread_create(&lowly, &attr, record, &ids[1]), 0);
+    EXPECT_EQ(gSteps, 1);
+    EXPECT_EQ(pthread_attr_destroy(&attr), 0);
+    void *result = nullptr;
+    EXPECT_EQ(pthread_join(lowly, &result), 0);
+    EXPECT_EQ(result, &ids[1]);
+    EXPECT_EQ(pthread_join(urgent, &result), 0);
+    EXPECT_EQ(result, &ids[0]);
+    EXPECT_EQ(gSteps, 2);
+    EXPECT_EQ(gOrder[0], 1);
+    EXPECT_EQ(gOrder[1], 2);
+}
+
+}  // namespace
+
+SIM_TEST(Posix, TimedSendOnAFullQueueTimesOutAtTheTimeAsked) { rtos::runInTask(timedSendOnAFullQueue); }
+
+SIM_TEST(Posix, QueueErrorsAndLifetime) { rtos::runInTask(queueErrors); }
+
+SIM_TEST(Posix, ThreadsRunAtTheirPriorityAndJoin) { rtos::runInTask(threadsRunAtTheirPriorityAndJoin); }
