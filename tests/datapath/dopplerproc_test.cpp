@@ -190,7 +190,8 @@ SIM_TEST(RadarChain, TwoTargetsLandAtTheirRangeAndDopplerBins)
     } targets[] = {{10, 3, 300}, {40, -2, 150}};
     fe::Scene s;
     for (const auto &t : targets) {
-        s.targets.push_back({rangeOfBin(chirps, t.rangeBin), velocityOfBin(chirps, t.dopplerBin, 32), 0, 0, t.amplitude});
+        const double v = velocityOfBin(chirps, t.dopplerBin, 32);
+        s.targets.push_back({rangeAtReset(rangeOfBin(chirps, t.rangeBin), v), v, 0, 0, t.amplitude});
     }
     s.noise_sigma = 2;
     fe::set_scene(s);

@@ -9,6 +9,8 @@
 #include <kernel/dpl/SystemP.h>
 #include <utils/mathutils/mathutils.h>
 
+#include "sim/cpu.h"
+
 namespace {
 
 constexpr uint32_t kMaxCubeBytes = 64u * 1024u;
@@ -43,6 +45,11 @@ double Cube::mag(uint32_t chirp, uint32_t t, uint32_t r, uint32_t bin) const
 double rangeOfBin(const sim::frontend::ChirpConfig &c, double k)
 {
     return k * c.sample_rate_khz * 1e3 * kC / (2.0 * c.slope_khz_per_us * 1e9 * c.adc_samples);
+}
+
+double rangeAtReset(double range, double v)
+{
+    return range - v * static_cast<double>(sim::cpu::now()) * 1e-12;
 }
 
 double velocityOfBin(const sim::frontend::ChirpConfig &c, double d, uint32_t n)

@@ -60,6 +60,9 @@ public:
 
 // Range of bin k with the rig's chirps (2·S·R/c = k·fs/N).
 double rangeOfBin(const sim::frontend::ChirpConfig &c, double k);
+// A scene's targets move from the device's reset on: the range a target
+// moving at v must have had at reset to be at `range` now.
+double rangeAtReset(double range, double v);
 // Radial velocity of Doppler bin d of n loops.
 double velocityOfBin(const sim::frontend::ChirpConfig &c, double d, uint32_t n);
 

@@ -23,7 +23,7 @@ constexpr double kA = 2000;
 void setScene(const fe::ChirpConfig &chirps, double azimuth = 0, double velocity = 0)
 {
     fe::Scene s;
-    s.targets.push_back({rangeOfBin(chirps, kK0), velocity, azimuth, 0, kA});
+    s.targets.push_back({rangeAtReset(rangeOfBin(chirps, kK0), velocity), velocity, azimuth, 0, kA});
     fe::set_scene(s);
 }
 
