@@ -154,6 +154,20 @@
 #endif
 
 /*
+ * The radar front end: the ADC buffer (one chirp of every receive channel,
+ * real 16-bit, channels one after another; the same address for the CPU and
+ * the EDMA), the register block through which the radar control programs the
+ * chirps, and the accelerator subsystem's EDMA channel each chirp's event
+ * starts (the range unit's input channel, dataIn.channel).
+ */
+#define CONFIG_ADCBUF_ADDR (0x55040000U)
+#define CONFIG_ADCBUF_SIZE (0x4000U)
+#define CONFIG_FRONTEND_REG_BASE (0x55048000U)
+#ifndef CONFIG_ADCBUF_CHIRP_EDMA_CHANNEL
+#define CONFIG_ADCBUF_CHIRP_EDMA_CHANNEL (1U)
+#endif
+
+/*
  * Lists, each an X-macro over the driver names UART, EDMA, HWA, ...:
  *   CONFIG_SYSTEM_INITS   module inits System_init calls, in order
  *   CONFIG_DRIVERS_OPEN   drivers Drivers_open opens, in order (closed in reverse)
