@@ -197,18 +197,45 @@ SIM_TEST(UdopProc, AccumulatedRangeBinsAddTheirPower)
     EXPECT_EQ(outside, five);
 }
 
+SIM_TEST(UdopProc, AccumulationStaysWithinTheRangeAxis)
+{
+    // Five bins around a target at bin 2 are bins 1..5 (never bin 0); near
+    // the far end they are the five bins before the last.
+    struct Case {
+        uint32_t targetBin;
+        std::vector<uint32_t> inside;
+        uint32_t outside;
+    } cases[] = {{2, {1, 2, 3, 4, 5}, 0}, {31, {26, 27, 28, 29, 30}, 31}};
+    UdopRig rig;
+    ASSERT_EQ(DPU_uDopProc_config(rig.handle, &rig.cfg), SystemP_SUCCESS);
+    const uint32_t peak = (kTarget.dopplerBin + kN / 2) % kN;
+    for (const Case &c : cases) {
+        rig.track(c.targetBin * kRangeStep, kTarget.azimuthDeg);
+        std::memset(gCube, 0, sizeof gCube);
+        addTarget(kTarget, {c.inside[0]});
+        const float one = rig.run()[peak];
+        addTarget(kTarget, std::vector<uint32_t>(c.inside.begin() + 1, c.inside.end()));
+        const float five = rig.run()[peak];
+        addTarget(kTarget, {c.outside});
+        EXPECT_NEAR(five, 5 * one, 0.01 * 5 * one) << c.targetBin;
+        EXPECT_EQ(rig.run()[peak], five) << c.targetBin;
+    }
+}
+
 SIM_TEST(UdopProc, FeaturesAndClassifierInputComeFromTheReturnedSpectrum)
 {
     std::memset(gCube, 0, sizeof gCube);
     addTarget(kTarget, {20});
     addTarget({20, 20, 9, 150}, {19, 20, 21});  // a second Doppler component
     UdopRig rig;
+    // The upper threshold at the whole power: its frequency must stay finite.
+    rig.cfg.staticCfg.cliCfg.interceptThrUpFreq = 100.0f;
     ASSERT_EQ(DPU_uDopProc_config(rig.handle, &rig.cfg), SystemP_SUCCESS);
     rig.track(kTarget.rangeBin * kRangeStep, kTarget.azimuthDeg);
 
     // The feature extraction and the classifier as the unit configures them.
     alignas(8) static float scratch[2048];
-    FeatExtract_moduleConfig fc = {kN, kDopplerStep, {25.0f, 75.0f}, FEATEXTRACT_SHIFT_NONE, scratch, sizeof scratch};
+    FeatExtract_moduleConfig fc = {kN, kDopplerStep, {25.0f, 100.0f}, FEATEXTRACT_SHIFT_NONE, scratch, sizeof scratch};
     int32_t err = -1;
     void *fe = featExtract_create(&fc, &err);
     ASSERT_EQ(err, 0);
