@@ -153,15 +153,40 @@ const Target kTarget = {20, 20, 5, 400};
 
 SIM_TEST(UdopProc, PeakAtTheTargetsDopplerBinCentred)
 {
+    // Zero Doppler lands at bin N/2, or the tracker's radial velocity does
+    // when the spectrum is centred on it; normalising maps it to 0..1; both
+    // ways of focusing on the azimuth find the target.
+    struct Case {
+        uint8_t approach, aroundCentroid, normalized;
+        uint32_t expected;
+    } cases[] = {
+        {0, 0, 0, (kTarget.dopplerBin + kN / 2) % kN},
+        {0, 1, 0, kN / 2},
+        {0, 0, 1, (kTarget.dopplerBin + kN / 2) % kN},
+        {1, 0, 0, (kTarget.dopplerBin + kN / 2) % kN},
+    };
     std::memset(gCube, 0, sizeof gCube);
     addTarget(kTarget, {20});
-    UdopRig rig;
-    ASSERT_EQ(DPU_uDopProc_config(rig.handle, &rig.cfg), SystemP_SUCCESS);
-    rig.track(kTarget.rangeBin * kRangeStep, kTarget.azimuthDeg);
-    const std::vector<float> s = rig.run();
-    EXPECT_EQ(argmax(s), (kTarget.dopplerBin + kN / 2) % kN);
-    EXPECT_EQ(rig.out.numTargets, 1u);
-    EXPECT_EQ(rig.out.numDopplerBins, kN);
+    for (const Case &c : cases) {
+        UdopRig rig;
+        rig.cfg.staticCfg.cliCfg.genApproach = c.approach;
+        rig.cfg.staticCfg.cliCfg.circShiftAroundCentroid = c.aroundCentroid;
+        rig.cfg.staticCfg.cliCfg.normalizedSpectrum = c.normalized;
+        ASSERT_EQ(DPU_uDopProc_config(rig.handle, &rig.cfg), SystemP_SUCCESS);
+        rig.track(kTarget.rangeBin * kRangeStep, kTarget.azimuthDeg);
+        const double vr = kTarget.dopplerBin * kDopplerStep;  // radial, along the line of sight
+        rig.td.tList[0].velX = float(vr * std::sin(kTarget.azimuthDeg * kPi / 180));
+        rig.td.tList[0].velY = float(vr * std::cos(kTarget.azimuthDeg * kPi / 180));
+        const std::vector<float> s = rig.run();
+        EXPECT_EQ(argmax(s), c.expected) << int(c.approach) << int(c.aroundCentroid) << int(c.normalized);
+        if (c.normalized != 0) {
+            EXPECT_EQ(*std::max_element(s.begin(), s.end()), 1.0f);
+            EXPECT_EQ(*std::min_element(s.begin(), s.end()), 0.0f);
+        }
+        EXPECT_EQ(rig.out.numTargets, 1u);
+        EXPECT_EQ(rig.out.numDopplerBins, kN);
+        EDMA_close(rig.d.edma);
+    }
 }
 
 SIM_TEST(UdopProc, FocusingOnTheMirrorAngleLosesMostPower)
