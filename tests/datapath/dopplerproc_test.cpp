@@ -213,14 +213,18 @@ SIM_TEST(RadarChain, TwoTargetsLandAtTheirRangeAndDopplerBins)
     }
     // Every cell of the positive range half away from both targets is far
     // below the weaker one. (The range migration within the frame widens a
-    // target's Doppler skirt: three bins either side are left out.)
+    // target's Doppler skirt: three bins either side are left out. The beat
+    // lies up to about 0.15 of a bin off the grid, depending on when the frame
+    // starts, and the range window's leakage of such a tone is still 0.7 %
+    // three bins away, 1.4 % of the weaker target for the stronger one: three
+    // range bins either side are left out as well.)
     for (uint32_t r = 0; r < 128; ++r) {
         for (uint32_t dd = 0; dd < 32; ++dd) {
             bool nearTarget = false;
             for (const auto &u : targets) {
                 const int dr = static_cast<int>(r) - static_cast<int>(u.rangeBin);
                 const int db = (static_cast<int>(dd) - (u.dopplerBin + 32) % 32 + 48) % 32 - 16;
-                nearTarget = nearTarget || (std::abs(dr) <= 2 && std::abs(db) <= 3);
+                nearTarget = nearTarget || (std::abs(dr) <= 3 && std::abs(db) <= 3);
             }
             if (!nearTarget) {
                 ASSERT_LT(m[r * 32 + dd], 0.01 * smallest) << "cell " << r << ", " << dd;
