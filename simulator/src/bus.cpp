@@ -65,12 +65,24 @@ void Bus::map_device(uint32_t base, uint32_t size, Device &device)
 {
     device.bus_ = this;
     device.base_ = base;
-    add(Region{base, size, &device, nullptr, device.name()});
+    add(Region{base, size, &device, nullptr, device.name(), View::kAll});
 }
 
-void Bus::map_memory(uint32_t base, uint32_t size, uint8_t *host, const char *name)
+void Bus::map_memory(uint32_t base, uint32_t size, uint8_t *host, const char *name, View view)
 {
-    add(Region{base, size, nullptr, host, name});
+    add(Region{base, size, nullptr, host, name, view});
+}
+
+bool Bus::reaches(uint32_t addr, uint32_t size, Initiator who) const
+{
+    const Region *r = find(addr, size);
+    return r != nullptr && !(who == Initiator::kDma && r->view == View::kCpuOnly);
+}
+
+void Bus::dma_view_error(uint32_t addr, uint32_t size, bool is_write) const
+{
+    fail(Outcome::kBusError, "bus: DMA %u-byte %s of 0x%08" PRIX32 " (%s): bus masters reach that memory only at its bus window",
+         size, is_write ? "write" : "read", addr, describe(addr).c_str());
 }
 
 const Bus::Region *Bus::find(uint32_t addr, uint32_t size) const
@@ -149,6 +161,9 @@ uint32_t Bus::read(uint32_t addr, uint32_t size, Initiator who)
         fail(Outcome::kBusError, "bus: %u-byte read of 0x%08" PRIX32 ", which belongs to no memory or device", size,
              addr);
     }
+    if (who == Initiator::kDma && r->view == View::kCpuOnly) {
+        dma_view_error(addr, size, false);
+    }
     uint32_t value = r->host != nullptr ? load(r->host + (addr - r->base), size) : r->device->read(addr - r->base, size);
     if (log_ != nullptr) {
         log_->push_back(Access{who, false, addr, size, value});
@@ -163,6 +178,9 @@ void Bus::write(uint32_t addr, uint32_t size, uint32_t value, Initiator who)
     if (r == nullptr) {
         fail(Outcome::kBusError, "bus: %u-byte write of 0x%08" PRIX32 " to 0x%08" PRIX32
              ", which belongs to no memory or device", size, value, addr);
+    }
+    if (who == Initiator::kDma && r->view == View::kCpuOnly) {
+        dma_view_error(addr, size, true);
     }
     if (size < 4) {
         value &= (size == 1) ? 0xFFu : 0xFFFFu;

@@ -147,7 +147,8 @@ void Machine::map_memories()
     uint8_t *ram = map_fixed(kLocalRamBase, kLocalRamSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, "local RAM");
     uint8_t *alias = map_fixed(kLocalRamAliasBase, kLocalRamSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, "local RAM alias");
     close(fd);
-    bus_.map_memory(kLocalRamBase, kLocalRamSize, ram, "local RAM");
+    // Bus masters (DMA) see local RAM only at its bus window.
+    bus_.map_memory(kLocalRamBase, kLocalRamSize, ram, "local RAM", Bus::View::kCpuOnly);
     bus_.map_memory(kLocalRamAliasBase, kLocalRamSize, alias, "local RAM (bus alias)");
 
     // The firmware image itself (code, constants, data, bss) is memory too,

@@ -10,6 +10,7 @@
 #include "sim/cpu.h"
 #include "sim/machine.h"
 #include "sim/models/edma.h"
+#include "sim/report.h"
 
 namespace {
 
@@ -656,6 +657,39 @@ TEST(EdmaEngineDeathTest, ALinkToAnAddressThatIsNoSetIsReported)
             std::exit(0);
         },
         ::testing::ExitedWithCode(72), "links to 0x4010, which is not a parameter set");
+}
+
+}  // namespace
+
+namespace {
+
+// Bus masters see local RAM only at its bus window: a request that reads or
+// writes the CPU's view stops the run, naming the channel and the address.
+TEST_F(EdmaEngine, CpuViewOfLocalRamIsNotOnTheBusMastersSide)
+{
+    const struct {
+        uint32_t src, dst;
+        const char *message;
+    } cases[] = {
+        {0x00420100u, kDst, "channel 3 reads 0x00420100 \\(local RAM"},
+        {kSrc, 0x00421100u, "channel 3 writes 0x00421100 \\(local RAM"},
+    };
+    for (const auto &tc : cases) {
+        EXPECT_EXIT(
+            {
+                map(3, 3);
+                writeSet(3, Set{kOptAB, tc.src, 16, 1, tc.dst, 0, 0, 0xFFFF, 0, 0, 0, 1});
+                trigger(3);
+                settle();
+            },
+            ::testing::ExitedWithCode(static_cast<int>(sim::Outcome::kBusError)), tc.message);
+    }
+    // The same bytes at the bus window move.
+    map(3, 3);
+    writeSet(3, Set{kOptAB, kSrc, 16, 1, kDst, 0, 0, 0xFFFF, 0, 0, 0, 1});
+    trigger(3);
+    settle();
+    EXPECT_EQ(std::memcmp(mem(kSrc), mem(kDst), 16), 0);
 }
 
 }  // namespace

@@ -102,7 +102,14 @@ public:
     // Address map. A device mapped inside another's range serves that
     // sub-range (the smallest range containing an address wins).
     void map_device(uint32_t base, uint32_t size, Device &device);
-    void map_memory(uint32_t base, uint32_t size, uint8_t *host, const char *name);
+    // Memory a bus master (DMA) cannot reach at this address: the CPU's
+    // view of local RAM, which bus masters see only at its bus window.
+    // A DMA access there stops the run with a bus error.
+    enum class View : uint8_t { kAll, kCpuOnly };
+    void map_memory(uint32_t base, uint32_t size, uint8_t *host, const char *name, View view = View::kAll);
+
+    // Whether `who` reaches [addr, addr + size) (memory or a device).
+    bool reaches(uint32_t addr, uint32_t size, Initiator who) const;
 
     // Accesses with their side effects. An address that belongs to nothing
     // stops the run with a bus error.
@@ -146,7 +153,9 @@ private:
         Device *device;
         uint8_t *host;
         const char *name;
+        View view;
     };
+    [[noreturn]] void dma_view_error(uint32_t addr, uint32_t size, bool is_write) const;
     const Region *find(uint32_t addr, uint32_t size) const;
     void add(const Region &region);
 

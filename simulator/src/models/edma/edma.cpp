@@ -601,6 +601,14 @@ void Controller::advance_transfer()
     while (t.array < t.arrays && budget >= t.width) {
         const uint32_t src = t.src + t.array * static_cast<uint32_t>(t.src_b_index) + t.offset;
         const uint32_t dst = t.dst + t.array * static_cast<uint32_t>(t.dst_b_index) + t.offset;
+        for (const uint32_t addr : {src, dst}) {
+            if (!bus().reaches(addr, t.width, Initiator::kDma) && bus().reaches(addr, t.width, Initiator::kCpu)) {
+                fail(Outcome::kBusError,
+                     "%s: channel %" PRIu32 " %s 0x%08" PRIX32 " (%s), which bus masters do not reach at that address "
+                     "(local RAM is at its bus window 0x22400000; translate CPU addresses with SOC_virtToPhy)",
+                     name(), t.channel, addr == src ? "reads" : "writes", addr, bus().describe(addr).c_str());
+            }
+        }
         const uint32_t value = bus().read(src, t.width, Initiator::kDma);
         bus().write(dst, t.width, value, Initiator::kDma);
         budget -= t.width;

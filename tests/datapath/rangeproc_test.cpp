@@ -1,0 +1,321 @@
+// The range unit on the simulated device, fed by the simulated radar front
+// end: a target at the range of bin k0 is a real tone A·cos(2πk0·n/N + φ) on
+// every receive channel, so its range spectrum must peak at bin k0 with
+// |X| = A/2 · Σw · 2^(shift - scaled stages) (textbook windowed DFT of a
+// real on-grid tone), half of that in its neighbours, and almost nothing
+// elsewhere except the mirror bin N - k0 (the unit keeps all N bins of the
+// real FFT). Cases: ping and pong paths, one and two transmitters, BPM,
+// major and minor cubes, the output shift's saturation, refused layouts.
+#include <cmath>
+#include <cstring>
+
+#include <kernel/dpl/SystemP.h>
+
+#include "radar_chain.h"
+#include "sim/testing.h"
+
+namespace {
+
+namespace fe = sim::frontend;
+constexpr double kK0 = 20;
+constexpr double kA = 2000;
+
+void setScene(const fe::ChirpConfig &chirps, double azimuth = 0, double velocity = 0)
+{
+    fe::Scene s;
+    s.targets.push_back({rangeOfBin(chirps, kK0), velocity, azimuth, 0, kA});
+    fe::set_scene(s);
+}
+
+// The spectrum of one (chirp, tx, rx) row against the windowed tone.
+void expectTone(const Cube &cube, uint32_t chirp, uint32_t t, uint32_t r, double peak)
+{
+    const uint32_t n = cube.bins;
+    const uint32_t k0 = static_cast<uint32_t>(kK0);
+    SCOPED_TRACE(::testing::Message() << "chirp " << chirp << " tx " << t << " rx " << r);
+    EXPECT_NEAR(cube.mag(chirp, t, r, k0), peak, 0.001 * peak);
+    for (uint32_t k : {k0 - 1u, k0 + 1u}) {
+        EXPECT_NEAR(cube.mag(chirp, t, r, k), peak / 2, 0.02 * peak) << "neighbour " << k;
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+        const double fromTone = std::fabs(static_cast<double>(k) - kK0);
+        const double fromMirror = std::fabs(static_cast<double>(k) - (n - kK0));
+        if (fromTone <= 1 || fromMirror <= 2) {
+            continue;
+        }
+        // The symmetric Hann window of the kit leaks 0.13 % two bins away.
+        const double limit = fromTone == 2 ? 0.002 : 0.001;
+        EXPECT_LT(cube.mag(chirp, t, r, k), limit * peak) << "bin " << k;
+    }
+}
+
+void runToneCase(const RangeCase &c)
+{
+    Devices d = openDevices();
+    RangeRig rig;
+    ASSERT_EQ(rig.configure(d, c), SystemP_SUCCESS);
+    const fe::ChirpConfig chirps = rig.chirpConfig();
+    setScene(chirps);
+    ASSERT_EQ(rig.runFrame(chirps), SystemP_SUCCESS);
+    const Cube cube = rig.major();
+    const double peak = kA / 2 * rig.windowSum() * std::ldexp(1.0, c.outputShift - c.scaledStages);
+    for (uint32_t chirp = 0; chirp < c.chirpEvents; ++chirp) {
+        for (uint32_t t = 0; t < c.tx; ++t) {
+            for (uint32_t r = 0; r < c.rx; ++r) {
+                expectTone(cube, chirp, t, r, peak);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+SIM_TEST(RangeProc, ToneOnPingAndPongPaths)
+{
+    RangeCase c;
+    c.chirpEvents = 8;
+    runToneCase(c);
+}
+
+SIM_TEST(RangeProc, ToneWithTwoTransmittersAndThreeReceivers)
+{
+    RangeCase c;
+    c.tx = 2;
+    c.rx = 3;
+    c.chirpEvents = 4;
+    runToneCase(c);
+}
+
+SIM_TEST(RangeProc, ToneOnOnePathWithUnscaledStages)
+{
+    RangeCase c;
+    c.rx = 2;
+    c.chirpEvents = 1;
+    c.scaledStages = 4;
+    c.outputShift = 1;
+    runToneCase(c);
+}
+
+SIM_TEST(RangeProc, BpmSlotsHoldSumAndDifference)
+{
+    // Transmitter 1 lies one half wavelength from transmitter 0 (one
+    // receiver): at 30 degrees azimuth its tone is a quarter turn ahead, so
+    // x0 + x1 and x0 - x1 both have √2 times the amplitude, a quarter turn
+    // apart from each other... and a half turn in sign: (1 + j) and (1 - j).
+    Devices d = openDevices();
+    RangeCase c;
+    c.tx = 2;
+    c.chirpEvents = 4;
+    c.bpm = true;
+    RangeRig rig;
+    ASSERT_EQ(rig.configure(d, c), SystemP_SUCCESS);
+    uint8_t sets = 0;
+    EXPECT_EQ(DPU_RangeProcHWA_GetNumUsedHwaParamSets(rig.handle, &sets), SystemP_SUCCESS);
+    EXPECT_EQ(sets, 4u);
+    const fe::ChirpConfig chirps = rig.chirpConfig();
+    setScene(chirps, 30);
+    ASSERT_EQ(rig.runFrame(chirps), SystemP_SUCCESS);
+    const Cube cube = rig.major();
+    const double peak = kA / 2 * rig.windowSum() * std::sqrt(2.0) * std::ldexp(1.0, c.outputShift - c.scaledStages);
+    const uint32_t k0 = static_cast<uint32_t>(kK0);
+    for (uint32_t chirp = 0; chirp < c.chirpEvents; ++chirp) {
+        expectTone(cube, chirp, 0, 0, peak);
+        expectTone(cube, chirp, 1, 0, peak);
+        // (1 + j)/(1 - j) = j: the sum slot leads the difference slot by a quarter turn.
+        const double sumPhase = std::atan2(cube.imag(chirp, 0, 0, k0), cube.real(chirp, 0, 0, k0));
+        const double diffPhase = std::atan2(cube.imag(chirp, 1, 0, k0), cube.real(chirp, 1, 0, k0));
+        EXPECT_NEAR(std::remainder(sumPhase - diffPhase - M_PI / 2, 2 * M_PI), 0.0, 0.02);
+    }
+}
+
+SIM_TEST(RangeProc, OutputShiftSaturatesTheCube)
+{
+    // 2^(shift - scaled) = 4: the peak would be 4 · 12750 per magnitude, far
+    // beyond 16 bits: the larger component sits at the limit.
+    Devices d = openDevices();
+    RangeCase c;
+    c.chirpEvents = 2;
+    c.scaledStages = 6;
+    RangeRig rig;
+    ASSERT_EQ(rig.configure(d, c), SystemP_SUCCESS);
+    const fe::ChirpConfig chirps = rig.chirpConfig();
+    setScene(chirps);
+    ASSERT_EQ(rig.runFrame(chirps), SystemP_SUCCESS);
+    const Cube cube = rig.major();
+    const uint32_t k0 = static_cast<uint32_t>(kK0);
+    for (uint32_t chirp = 0; chirp < 2; ++chirp) {
+        const int re = cube.real(chirp, 0, 0, k0);
+        const int im = cube.imag(chirp, 0, 0, k0);
+        EXPECT_TRUE(re == 32767 || re == -32768 || im == 32767 || im == -32768) << re << " " << im;
+    }
+}
+
+SIM_TEST(RangeProc, MinorCubeTakesTheFirstChirpsOfTheFrame)
+{
+    Devices d = openDevices();
+    RangeCase c;
+    c.chirpEvents = 8;
+    c.minor = true;
+    c.minorChirps = 2;
+    RangeRig rig;
+    ASSERT_EQ(rig.configure(d, c), SystemP_SUCCESS);
+    const fe::ChirpConfig chirps = rig.chirpConfig();
+    setScene(chirps, 0, 1.0);  // moving: every chirp differs
+    ASSERT_EQ(rig.runFrame(chirps), SystemP_SUCCESS);
+    const Cube major = rig.major();
+    const Cube minor = rig.minor();
+    for (uint32_t chirp = 0; chirp < 2; ++chirp) {
+        for (uint32_t k = 0; k < c.samples; ++k) {
+            ASSERT_EQ(minor.real(chirp, 0, 0, k), major.real(chirp, 0, 0, k)) << chirp << " " << k;
+            ASSERT_EQ(minor.imag(chirp, 0, 0, k), major.imag(chirp, 0, 0, k)) << chirp << " " << k;
+        }
+    }
+    EXPECT_EQ(minor.mag(2, 0, 0, static_cast<uint32_t>(kK0)), 0.0);
+}
+
+SIM_TEST(RangeProc, LowPowerMinorSlotAdvancesWithTheFrames)
+{
+    Devices d = openDevices();
+    RangeCase c;
+    c.chirpEvents = 4;
+    c.chirpsPerProc = 8;
+    c.minor = true;
+    c.major = false;
+    c.minorChirps = 2;
+    c.lowPower = 1;
+    c.framesPerMinorProc = 2;
+    RangeRig rig;
+    // The major cube must hold what a frame writes; with major motion off it is not used.
+    ASSERT_EQ(rig.configure(d, c), SystemP_SUCCESS);
+    fe::ChirpConfig chirps = rig.chirpConfig();
+    setScene(chirps, 0, 1.0);
+    ASSERT_EQ(rig.runFrame(chirps), SystemP_SUCCESS);
+    const Cube first = rig.minor();
+    ASSERT_EQ(rig.runFrame(chirps), SystemP_SUCCESS);
+    const Cube second = rig.minor();
+    const uint32_t k0 = static_cast<uint32_t>(kK0);
+    const double peak = kA / 2 * rig.windowSum() * std::ldexp(1.0, c.outputShift - c.scaledStages);
+    // Frame 1 fills slot 0 (chirps 0-1), frame 2 slot 1 (chirps 2-3).
+    for (uint32_t chirp = 0; chirp < 4; ++chirp) {
+        EXPECT_NEAR(second.mag(chirp, 0, 0, k0), peak, 0.001 * peak) << chirp;
+    }
+    EXPECT_EQ(first.mag(2, 0, 0, k0), 0.0);
+    EXPECT_EQ(second.mag(4, 0, 0, k0), 0.0);
+    EXPECT_EQ(second.real(0, 0, 0, k0), first.real(0, 0, 0, k0));
+    EXPECT_NE(second.real(2, 0, 0, k0), second.real(0, 0, 0, k0));  // a later frame, a moved target
+}
+
+SIM_TEST(RangeProc, RefusesWhatItWouldReadOrWriteWrongly)
+{
+    const struct {
+        const char *what;
+        void (*change)(DPU_RangeProcHWA_Config &);
+        int32_t status;
+    } cases[] = {
+        {"complex ADC format", [](DPU_RangeProcHWA_Config &f) { f.staticCfg.ADCBufData.dataProperty.dataFmt = 0; },
+         DPU_RANGEPROCHWA_EADCBUF},
+        {"receive stride with a gap",
+         [](DPU_RangeProcHWA_Config &f) {
+             f.staticCfg.ADCBufData.dataProperty.rxChanOffset[1] = 1024;
+             f.staticCfg.ADCBufData.dataProperty.rxChanOffset[2] = 2048;
+         },
+         DPU_RANGEPROCHWA_EADCBUF},
+        {"interleaved receive channels",
+         [](DPU_RangeProcHWA_Config &f) { f.staticCfg.ADCBufData.dataProperty.interleave = 1; },
+         DPU_RANGEPROCHWA_EADCBUF},
+        {"odd chirp events", [](DPU_RangeProcHWA_Config &f) { f.staticCfg.numDopplerChirpsPerFrame = 3; },
+         DPU_RANGEPROCHWA_EINVAL},
+        {"frame longer than the cube",
+         [](DPU_RangeProcHWA_Config &f) { f.staticCfg.numDopplerChirpsPerFrame = 8; }, DPU_RANGEPROCHWA_ERADARCUBE},
+        {"more minor chirps than chirp events",
+         [](DPU_RangeProcHWA_Config &f) {
+             f.staticCfg.enableMinorMotion = true;
+             f.staticCfg.numMinorMotionChirpsPerFrame = 6;
+         },
+         DPU_RANGEPROCHWA_EINVAL},
+        {"nine scaled stages of 256 bins",
+         [](DPU_RangeProcHWA_Config &f) { f.staticCfg.rangeFFTtuning.numLastButterflyStagesToScale = 9; },
+         DPU_RANGEPROCHWA_EBUTTERFLY},
+        {"window size", [](DPU_RangeProcHWA_Config &f) { f.staticCfg.windowSize += 4; }, DPU_RANGEPROCHWA_EWINDOW},
+    };
+    Devices d = openDevices();
+    for (const auto &tc : cases) {
+        RangeCase c;
+        c.rx = 3;
+        c.chirpEvents = 4;
+        RangeRig rig;
+        rig.fill(d, c);
+        tc.change(rig.cfg);
+        // Refused before anything is allocated or programmed.
+        EXPECT_EQ(DPU_RangeProcHWA_config(rig.handle, &rig.cfg), tc.status) << tc.what;
+    }
+}
+
+SIM_TEST(RangeProc, ControlAndProcessArguments)
+{
+    Devices d = openDevices();
+    RangeRig rig;
+    ASSERT_EQ(rig.configure(d, RangeCase{}), SystemP_SUCCESS);
+    EXPECT_EQ(DPU_RangeProcHWA_control(rig.handle, DPU_RangeProcHWA_Cmd_dcRangeCfg, nullptr, 0), DPU_RANGEPROCHWA_ECMD);
+    EXPECT_EQ(DPU_RangeProcHWA_control(nullptr, DPU_RangeProcHWA_Cmd_triggerProc, nullptr, 0), DPU_RANGEPROCHWA_EINVAL);
+    EXPECT_EQ(DPU_RangeProcHWA_process(rig.handle, nullptr), DPU_RANGEPROCHWA_EINVAL);
+    DPU_RangeProcHWA_InitParams init = {nullptr};
+    int32_t err = 0;
+    EXPECT_EQ(DPU_RangeProcHWA_init(&init, &err), nullptr);
+    EXPECT_EQ(err, DPU_RANGEPROCHWA_EINVAL);
+}
+
+SIM_TEST(RangeProc, MajorOffMinorOnEndsTheFrameWithTheMinorChirps)
+{
+    // Without a major cube the major output copies one dummy word per chirp
+    // event (to keep the chain running) and the frame ends with the minor
+    // output's last chirp.
+    Devices d = openDevices();
+    RangeCase c;
+    c.chirpEvents = 4;
+    c.major = false;
+    c.minor = true;
+    c.minorChirps = 4;
+    RangeRig rig;
+    ASSERT_EQ(rig.configure(d, c), SystemP_SUCCESS);
+    rig.cfg.hwRes.edmaOutCfg.dummySrc = 0x5A5A1234u;
+    const fe::ChirpConfig chirps = rig.chirpConfig();
+    setScene(chirps);
+    ASSERT_EQ(rig.runFrame(chirps), SystemP_SUCCESS);
+    EXPECT_EQ(rig.cfg.hwRes.edmaOutCfg.dummyDst, 0x5A5A1234u);
+    const Cube minor = rig.minor();
+    const double peak = kA / 2 * rig.windowSum() * std::ldexp(1.0, c.outputShift - c.scaledStages);
+    for (uint32_t chirp = 0; chirp < 4; ++chirp) {
+        expectTone(minor, chirp, 0, 0, peak);
+    }
+    EXPECT_EQ(rig.major().mag(0, 0, 0, static_cast<uint32_t>(kK0)), 0.0);
+}
+
+SIM_TEST(RangeProc, AnotherUnitsStateChangesNothing)
+{
+    Devices d = openDevices();
+    RangeCase c;
+    c.chirpEvents = 2;
+    RangeRig rig;
+    ASSERT_EQ(rig.configure(d, c), SystemP_SUCCESS);
+    const fe::ChirpConfig chirps = rig.chirpConfig();
+    setScene(chirps);  // a still target: every frame alike
+    ASSERT_EQ(rig.runFrame(chirps), SystemP_SUCCESS);
+    const std::vector<int32_t> first = rig.major().words;
+    // What another unit leaves behind: other loops, sets and sum divider,
+    // and other coefficients over this unit's window.
+    HWA_CommonConfig cc;
+    std::memset(&cc, 0, sizeof cc);
+    cc.configMask = HWA_COMMONCONFIG_MASK_FFTSUMDIV | HWA_COMMONCONFIG_MASK_NUMLOOPS |
+                    HWA_COMMONCONFIG_MASK_PARAMSTARTIDX | HWA_COMMONCONFIG_MASK_PARAMSTOPIDX;
+    cc.fftConfig.fftSumDiv = 5;
+    cc.numLoops = 7;
+    cc.paramStartIdx = 4;
+    cc.paramStopIdx = 9;
+    ASSERT_EQ(HWA_configCommon(d.hwa, &cc), SystemP_SUCCESS);
+    std::vector<int32_t> junk(128, 70000);
+    ASSERT_EQ(HWA_configRam(d.hwa, HWA_RAM_TYPE_WINDOW_RAM, reinterpret_cast<uint8_t *>(junk.data()), 512, 0),
+              SystemP_SUCCESS);
+    ASSERT_EQ(rig.runFrame(chirps), SystemP_SUCCESS);
+    EXPECT_EQ(rig.major().words, first);
+}
