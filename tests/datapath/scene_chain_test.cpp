@@ -14,6 +14,7 @@
 #include <kernel/dpl/SystemP.h>
 
 #include "radar_chain.h"
+#include "sim/cpu.h"
 #include "sim/testing.h"
 
 namespace {
@@ -44,6 +45,7 @@ struct SceneTarget {
 struct ChainResult {
     std::vector<DPIF_PointCloudCartesianExt> points;
     double rangeStep = 0, dopplerStep = 0;
+    double frameStart = 0;  // seconds since the device's reset: the targets have moved since
 };
 
 // Runs one frame of the scene through the whole chain.
@@ -65,6 +67,7 @@ ChainResult runChain(const std::vector<SceneTarget> &targets)
     }
     scene.noise_sigma = 2;
     fe::set_scene(scene);
+    result.frameStart = static_cast<double>(sim::cpu::now()) / sim::kPicosecondsPerSecond;
     EXPECT_EQ(range.runFrame(chirps), SystemP_SUCCESS);
 
     DopplerRig doppler;
@@ -198,6 +201,7 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     }
     scene.noise_sigma = 2;
     fe::set_scene(scene);
+    result.frameStart = static_cast<double>(sim::cpu::now()) / sim::kPicosecondsPerSecond;
     EXPECT_EQ(range.runFrame(chirps), SystemP_SUCCESS);
     const double lambda = fe::kSpeedOfLight / (chirps.start_freq_mhz * 1e6);
     result.rangeStep = rangeOfBin(chirps, 1.0);
@@ -306,7 +310,7 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
 bool matches(const ChainResult &c, const DPIF_PointCloudCartesianExt &p, const SceneTarget &t)
 {
     const double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
-    return std::fabs(r - t.range) <= c.rangeStep && std::fabs(p.velocity - t.velocity) <= c.dopplerStep &&
+    return std::fabs(r - (t.range + t.velocity * c.frameStart)) <= c.rangeStep && std::fabs(p.velocity - t.velocity) <= c.dopplerStep &&
            std::fabs(p.x / r - std::sin(t.azimuthDeg * kPi / 180.0)) <= 2.0 / kAzimuth;
 }
 
@@ -334,7 +338,7 @@ SIM_TEST(SceneToPointCloud, EachTargetInTheFieldOfViewOnceWhereItsPhysicsPutsIt)
     }
     for (const auto &p : c.points) {
         const double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y);
-        EXPECT_FALSE(std::fabs(r - outside.range) <= c.rangeStep && std::fabs(p.velocity - outside.velocity) <= c.dopplerStep)
+        EXPECT_FALSE(std::fabs(r - (outside.range + outside.velocity * c.frameStart)) <= c.rangeStep && std::fabs(p.velocity - outside.velocity) <= c.dopplerStep)
             << "the target outside the field of view was reported at x " << p.x << " y " << p.y;
     }
     EXPECT_EQ(c.points.size(), inView.size());
@@ -361,7 +365,7 @@ SIM_TEST(SceneToPointCloud, DirectionOfArrivalChainDropsTargetsOutsideTheViewAnd
     for (const SceneTarget &t : dropped) {
         for (const auto &p : c.points) {
             const double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y);
-            EXPECT_GT(std::fabs(r - t.range), c.rangeStep) << "reported: the target at " << t.range << " m";
+            EXPECT_GT(std::fabs(r - (t.range + t.velocity * c.frameStart)), c.rangeStep) << "reported: the target at " << t.range << " m";
         }
     }
     EXPECT_EQ(c.points.size(), kept.size());
