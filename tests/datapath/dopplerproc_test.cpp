@@ -14,6 +14,7 @@
 #include <kernel/dpl/SystemP.h>
 
 #include "radar_chain.h"
+#include "sim/cpu.h"
 #include "sim/testing.h"
 
 namespace {
@@ -188,9 +189,13 @@ SIM_TEST(RadarChain, TwoTargetsLandAtTheirRangeAndDopplerBins)
         int dopplerBin;
         double amplitude;
     } targets[] = {{10, 3, 300}, {40, -2, 150}};
+    // Targets move from the device's reset: place them at their bins when the
+    // frame starts (the set-up before it takes longer in a debug build).
+    const double t0 = static_cast<double>(sim::cpu::now()) / sim::kPicosecondsPerSecond;
     fe::Scene s;
     for (const auto &t : targets) {
-        s.targets.push_back({rangeOfBin(chirps, t.rangeBin), velocityOfBin(chirps, t.dopplerBin, 32), 0, 0, t.amplitude});
+        const double v = velocityOfBin(chirps, t.dopplerBin, 32);
+        s.targets.push_back({rangeOfBin(chirps, t.rangeBin) - v * t0, v, 0, 0, t.amplitude});
     }
     s.noise_sigma = 2;
     fe::set_scene(s);
