@@ -14,6 +14,7 @@
 #include <kernel/dpl/SystemP.h>
 
 #include "radar_chain.h"
+#include "sim/cpu.h"
 #include "sim/testing.h"
 
 namespace {
@@ -188,6 +189,8 @@ SIM_TEST(RadarChain, TwoTargetsLandAtTheirRangeAndDopplerBins)
         int dopplerBin;
         double amplitude;
     } targets[] = {{10, 3, 300}, {40, -2, 150}};
+    // Targets move from the device's reset: place them at their bins when the
+    // frame starts (the set-up before it takes longer in a debug build).
     fe::Scene s;
     for (const auto &t : targets) {
         const double v = velocityOfBin(chirps, t.dopplerBin, 32);

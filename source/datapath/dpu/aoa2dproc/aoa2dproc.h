@@ -19,7 +19,10 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include <datapath/dpedma/dpedma.h>
 #include <datapath/dpif/dpif_types.h>
+#include <drivers/edma/edma.h>
+#include <drivers/hwa/hwa.h>
 #include <datapath/dpu/doaproc/doaproc.h>
 
 #ifdef __cplusplus
@@ -123,6 +126,51 @@ typedef struct DPU_Aoa2dProc_hwaAngleProcOutAddr_t {
 } DPU_Aoa2dProc_hwaAngleProcOutAddr;
 
 typedef void *DPU_Aoa2dProc_Handle;
+
+typedef struct DPU_Aoa2dProc_InitParams_t {
+    HWA_Handle hwaHandle;
+} DPU_Aoa2dProc_InitParams;
+
+typedef struct DPU_Aoa2dProc_EdmaCfg_t {
+    EDMA_Handle edmaHandle;
+    uint32_t edmaInstanceId;
+    DPEDMA_ChanCfg edmaIn;     /* one range bin of the radar cube into the accelerator */
+    DPEDMA_ChanCfg edmaHotSig; /* not used */
+    Edma_IntrObject *intrObj;
+} DPU_Aoa2dProc_EdmaCfg;
+
+typedef struct DPU_Aoa2dProc_HwaCfg_t {
+    DPU_Aoa2dProc_FFTWindowCfg dopplerWindow;
+    DPU_Aoa2dProc_FFTWindowCfg angleWindow; /* (-1)^n x taper, winSym 0 */
+    uint8_t firstStageScaling;
+    uint8_t numParamSets;
+    uint32_t paramSetStartIdx;
+    uint32_t hwaMemInpAddr; /* bank 0 */
+    DPU_Aoa2dProc_HWA_Option_Cfg aoa2dRngGateCfg;
+    uint8_t dmaTrigSrcChan;
+} DPU_Aoa2dProc_HwaCfg;
+
+typedef struct DPU_Aoa2dProc_HW_Resources_t {
+    DPU_Aoa2dProc_EdmaCfg edmaCfg;
+    DPU_Aoa2dProc_HwaCfg hwaCfg;
+    DPIF_RadarCube radarCube; /* data format 6, one transmitter's chirps per receive antenna */
+    DPIF_DetMatrix detMatrix; /* not used */
+} DPU_Aoa2dProc_HW_Resources;
+
+typedef struct DPU_Aoa2dProc_Config_t {
+    DPU_Aoa2dProc_HW_Resources hwRes;
+    DPU_Aoa2dProc_StaticConfig staticCfg;
+} DPU_Aoa2dProc_Config;
+
+DPU_Aoa2dProc_Handle DPU_Aoa2dProc_init(DPU_Aoa2dProc_InitParams *initCfg, int32_t *errCode);
+int32_t DPU_Aoa2dProc_config(DPU_Aoa2dProc_Handle handle, DPU_Aoa2dProc_Config *cfg);
+/* detectedRangeGates->maxNumRangeGates must be at least 2. */
+int32_t DPU_Aoa2dProc_process(DPU_Aoa2dProc_Handle handle, DPIF_RadarCube *radarCubeSrc,
+                              DPIF_CFARRngDopDetListElement *detRngDopList, uint32_t numDetPoints,
+                              DPIF_DetectedRangeGates *detectedRangeGates, DPIF_DetMatrix *detMatrix,
+                              DPU_Aoa2dProc_OutParams *outParams);
+int32_t DPU_Aoa2dProc_GetNumUsedHwaParamSets(DPU_Aoa2dProc_Handle handle, uint8_t *numUsedHwaParamSets);
+int32_t DPU_Aoa2dProc_deinit(DPU_Aoa2dProc_Handle handle);
 
 #ifdef __cplusplus
 }

@@ -25,7 +25,10 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include <datapath/dpedma/dpedma.h>
 #include <datapath/dpif/dpif_types.h>
+#include <drivers/edma/edma.h>
+#include <drivers/hwa/hwa.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -146,6 +149,53 @@ typedef uint8_t DPU_CFARProcHWA_Cmd;
 #define DPU_CFARProcHWA_Cmd_FovAoaCfg ((DPU_CFARProcHWA_Cmd)2U)
 
 typedef void *DPU_CFARProcHWA_Handle;
+
+typedef struct DPU_CFARProcHWA_InitParams_t {
+    HWA_Handle hwaHandle;
+} DPU_CFARProcHWA_InitParams;
+
+/* Accelerator, EDMA and memory the unit uses. hwaMemInp, hwaMemOutDetList and
+ * hwaMemOutRangeProfile lie in the accelerator's local memory (the parameter
+ * sets address it by 16-bit offsets). For the range-Doppler heat map the area
+ * at hwaMemInp also receives the noise matrix (4 bytes per cell), which must
+ * not overlap the accelerator's detection list. */
+typedef struct DPU_CFARProcHWA_HW_Resources_t {
+    EDMA_Handle edmaHandle;
+    DPEDMA_ChanCfg edmaHwaIn;
+    DPEDMA_ChanCfg edmaHwaOut;
+    DPEDMA_ChanCfg edmaHwaInSignature;
+    Edma_IntrObject *intrObj;
+    DPU_CFARProcHWA_HwaCfarConfig hwaCfg;
+    DPIF_DetMatrix detMatrix;
+    uint16_t *hwaMemInp;
+    uint32_t hwaMemInpSize;
+    DPU_CFARProcHWA_CfarDetOutput *hwaMemOutDetList;
+    uint32_t hwaMemOutDetListSize; /* entries */
+    DPU_CFARProcHWA_HwaMaxOutput *hwaMemOutRangeProfile;
+    DPIF_DetMatrix dopplerIndexMatrix;
+    DPIF_DetMatrix elevationIndexMatrix;
+    uint32_t *rangeDopplerDetPointBitMap;
+} DPU_CFARProcHWA_HW_Resources;
+
+typedef struct DPU_CFARProcHWA_DynamicConfig_t {
+    DPU_CFARProc_CfarCfg *cfarCfg;
+    DPU_CFARProc_AoaFovCfg *fovAoaCfg;
+    DPU_CFARProc_RangeFovCfg *fovRange;
+} DPU_CFARProcHWA_DynamicConfig;
+
+typedef struct DPU_CFARProcHWA_Config_t {
+    DPU_CFARProcHWA_HW_Resources res;
+    DPU_CFARProcHWA_DynamicConfig dynCfg;
+    DPU_CFARProcHWA_StaticConfig staticCfg;
+} DPU_CFARProcHWA_Config;
+
+DPU_CFARProcHWA_Handle DPU_CFARProcHWA_init(DPU_CFARProcHWA_InitParams *initCfg, int32_t *errCode);
+int32_t DPU_CFARProcHWA_config(DPU_CFARProcHWA_Handle handle, DPU_CFARProcHWA_Config *cfarHwaCfg);
+int32_t DPU_CFARProcHWA_process(DPU_CFARProcHWA_Handle handle, DPIF_DetMatrix *detMatrix,
+                                DPU_CFARProcHWA_InputParams *inputParams, DPU_CFARProcHWA_OutParams *outParams);
+int32_t DPU_CFARProcHWA_control(DPU_CFARProcHWA_Handle handle, DPU_CFARProcHWA_Cmd cmd, void *arg, uint32_t argSize);
+int32_t DPU_CFARProcHWA_GetNumUsedHwaParamSets(DPU_CFARProcHWA_Handle handle, uint8_t *numUsedHwaParamSets);
+int32_t DPU_CFARProcHWA_deinit(DPU_CFARProcHWA_Handle handle);
 
 #ifdef __cplusplus
 }

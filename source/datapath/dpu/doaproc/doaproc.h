@@ -21,7 +21,10 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include <datapath/dpedma/dpedma.h>
 #include <datapath/dpif/dpif_types.h>
+#include <drivers/edma/edma.h>
+#include <drivers/hwa/hwa.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -109,6 +112,69 @@ typedef struct DPU_DoaProc_Stats_t {
 typedef struct DPU_DoaProc_OutParams_t {
     DPU_DoaProc_Stats stats;
 } DPU_DoaProc_OutParams;
+
+typedef struct DPU_DoaProc_InitParams_t {
+    HWA_Handle hwaHandle;
+} DPU_DoaProc_InitParams;
+
+typedef struct DPU_DoaProc_Edma_t {
+    DPEDMA_ChanCfg chunk[2]; /* only the first is used */
+} DPU_DoaProc_Edma;
+
+typedef struct DPU_DoaProc_EdmaCfg_t {
+    EDMA_Handle edmaHandle;
+    uint32_t edmaInstanceId;
+    DPU_DoaProc_Edma edmaIn;
+    DPEDMA_ChanCfg edmaHotSig;
+    DPEDMA_ChanCfg edmaDetMatOut;
+    DPEDMA_ChanCfg dopIndMatOut;
+    DPEDMA_ChanCfg elevIndMatOut;
+    DPEDMA_ChanCfg edmaInterLoopOut;       /* not used */
+    DPEDMA_ChanCfg edmaInterLoopIn;        /* not used */
+    DPEDMA_ChanCfg edmaInterLoopHotSig;    /* not used */
+    DPEDMA_ChanCfg edmaInterLoopChainBack; /* not used */
+    Edma_IntrObject *intrObj;
+    uint32_t dummySrc; /* not used */
+    uint32_t dummyDst; /* not used */
+} DPU_DoaProc_EdmaCfg;
+
+typedef struct DPU_DoaProc_HwaCfg_t {
+    uint8_t winSym;
+    uint32_t windowSize; /* bytes */
+    int32_t *window;     /* the angle window: (-1)^n x taper, winSym 0, centres the spectrum */
+    uint32_t winRamOffset; /* words */
+    uint8_t firstStageScaling;
+    uint8_t numParamSets;
+    uint32_t paramSetStartIdx;
+    uint32_t hwaMemInpAddr; /* input with compensation on */
+    DPU_DoaProc_HWA_Option_Cfg doaRngGateCfg;
+    uint8_t dmaTrigSrcChan;
+} DPU_DoaProc_HwaCfg;
+
+typedef struct DPU_DoaProc_HW_Resources_t {
+    DPU_DoaProc_EdmaCfg edmaCfg;
+    DPU_DoaProc_HwaCfg hwaCfg;
+    DPIF_RadarCube radarCube;
+    DPIF_RadarCube radarCubeMinMot; /* not used */
+    DPIF_DetMatrix detMatrix;
+    DPIF_DetMatrix dopplerIndexMatrix;
+    DPIF_DetMatrix elevationIndexMatrix;
+    cmplx32ImRe_t *interLoopDataBuffer; /* not used */
+} DPU_DoaProc_HW_Resources;
+
+typedef struct DPU_DoaProc_Config_t {
+    DPU_DoaProc_HW_Resources hwRes;
+    DPU_DoaProc_StaticConfig staticCfg;
+} DPU_DoaProc_Config;
+
+typedef void *DPU_DoaProc_Handle;
+
+DPU_DoaProc_Handle DPU_DoaProc_init(DPU_DoaProc_InitParams *initCfg, int32_t *errCode);
+int32_t DPU_DoaProc_config(DPU_DoaProc_Handle handle, DPU_DoaProc_Config *cfg);
+int32_t DPU_DoaProc_process(DPU_DoaProc_Handle handle, DPU_DoaProc_RadarCubeSource *radarCubeSrc,
+                            DPIF_DetMatrix *detMatrix, DPU_DoaProc_OutParams *outParams);
+int32_t DPU_DoaProc_GetNumUsedHwaParamSets(DPU_DoaProc_Handle handle, uint8_t *numUsedHwaParamSets);
+int32_t DPU_DoaProc_deinit(DPU_DoaProc_Handle handle);
 
 #ifdef __cplusplus
 }

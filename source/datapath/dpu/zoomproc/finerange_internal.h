@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include <stdbool.h>
+
 #include <datapath/dpu/zoomproc/zoomproc.h>
 
 #ifdef __cplusplus
@@ -26,6 +28,15 @@ int32_t zoomProc_checkStartFreq(const DPU_ZoomProc_StaticConfig *params, uint16_
  * every searched output has zero power. */
 int32_t zoomProc_measure(const DPU_ZoomProc_StaticConfig *params, const volatile cmplx32ImRe_t *dftOut,
                          float *zoomRangeMeas);
+
+/* The DFT parameter set at paramSetStartIdx: numDftBins rows of the DFT of
+ * numAdcSamples real samples in bank 0 (row b at (startFreq + b + 1) /
+ * zoomFftSize cycles per sample), summed into bank 2; started by DMA trigger
+ * dmaTrigSrc (EDMA input mode) or at once, and raising a DMA request on
+ * accelerator DMA channel index outDmaIdx when done. */
+int32_t zoomProc_ConfigHWA(HWA_Handle hwaHandle, uint8_t paramSetStartIdx, const DPU_ZoomProc_StaticConfig *params,
+                           bool edmaInput, uint8_t dmaTrigSrc, uint16_t startFreq, uint32_t bank0, uint32_t bank2,
+                           uint8_t outDmaIdx, HWA_ParamConfig *saved);
 
 #ifdef __cplusplus
 }

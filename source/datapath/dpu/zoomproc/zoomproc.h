@@ -13,7 +13,10 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include <datapath/dpedma/dpedma.h>
 #include <datapath/dpif/dpif_types.h>
+#include <drivers/edma/edma.h>
+#include <drivers/hwa/hwa.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -50,6 +53,47 @@ typedef struct DPU_ZoomProc_OutParams_t {
 } DPU_ZoomProc_OutParams;
 
 typedef void *DPU_ZoomProc_Handle;
+
+typedef struct DPU_ZoomProc_InitParams_t {
+    HWA_Handle hwaHandle;
+} DPU_ZoomProc_InitParams;
+
+typedef struct DPU_ZoomProc_HwaConfig_t {
+    uint8_t paramSetStartIdx;
+    uint8_t numParamSet; /* set to 1 by config */
+    DPU_ZoomProc_InputMode dataInputMode;
+    uint8_t dmaTrigSrcChan;
+} DPU_ZoomProc_HwaConfig;
+
+typedef struct DPU_ZoomProc_EDMAInputConfig_t {
+    DPEDMA_ChanCfg dataIn; /* channel = the chirp event */
+    DPEDMA_ChanCfg dataInSignature;
+} DPU_ZoomProc_EDMAInputConfig;
+
+typedef struct DPU_ZoomProc_EDMAOutputConfig_t {
+    DPEDMA_ChanCfg dataOutZoom;
+} DPU_ZoomProc_EDMAOutputConfig;
+
+typedef struct DPU_ZoomProc_HW_Resources_t {
+    EDMA_Handle edmaHandle;
+    DPU_ZoomProc_HwaConfig hwaCfg;
+    DPU_ZoomProc_EDMAInputConfig edmaInCfg;
+    DPU_ZoomProc_EDMAOutputConfig edmaOutCfg;
+    Edma_IntrObject *intrObj;
+    cmplx32ImRe_t *zoomDftOut; /* numDftBins outputs, at its bus address */
+    uint32_t zoomDftOutSize;   /* bytes */
+    uint16_t *zoomInRbin;      /* DFT start frequency: interpFactor x the coarse start of peakLoc */
+} DPU_ZoomProc_HW_Resources;
+
+typedef struct DPU_ZoomProc_Config_t {
+    DPU_ZoomProc_HW_Resources hwRes;
+    DPU_ZoomProc_StaticConfig staticCfg;
+} DPU_ZoomProc_Config;
+
+DPU_ZoomProc_Handle DPU_ZoomProc_init(DPU_ZoomProc_InitParams *initParams, int32_t *errCode);
+int32_t DPU_ZoomProc_config(DPU_ZoomProc_Handle handle, DPU_ZoomProc_Config *pConfigIn);
+int32_t DPU_ZoomProc_process(DPU_ZoomProc_Handle handle, DPU_ZoomProc_OutParams *outParams);
+int32_t DPU_ZoomProc_deinit(DPU_ZoomProc_Handle handle);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,372 @@
+// Scene to point cloud: targets of known range, radial velocity and azimuth
+// go through the simulated front end (one transmitter, three receivers at half
+// a wavelength), the range unit, the Doppler unit, the CFAR unit (range by
+// Doppler, linear) and the two-dimensional angle unit. Expected values come
+// from FMCW physics in double precision: range bin 2·S·R·N/(c·fs), Doppler
+// bin 2·v·T·N/λ, and x/r = sin(azimuth).
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <datapath/dpu/aoa2dproc/aoa2dproc.h>
+#include <datapath/dpu/cfarproc/cfarprochwa.h>
+#include <datapath/dpu/doaproc/doaproc.h>
+#include <kernel/dpl/SystemP.h>
+
+#include "radar_chain.h"
+#include "sim/cpu.h"
+#include "sim/testing.h"
+
+namespace {
+
+namespace fe = sim::frontend;
+
+constexpr uint32_t kRx = 3;
+constexpr uint32_t kSamples = 128;  // range FFT size
+constexpr uint32_t kChirps = 32;    // Doppler FFT size
+constexpr uint32_t kAzimuth = 16;   // azimuth FFT size
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kFovDeg = 45.0;
+
+uint32_t gBitMap[kSamples * kChirps / 32];
+DPIF_CFARRngDopDetListElement gDetections[64];
+uint32_t gProfile[kSamples];
+DPIF_DetectedRangeGate gGates[32];
+DPIF_PointCloudCartesianExt gPoints[64];
+Edma_IntrObject gCfarIntr;
+Edma_IntrObject gAngleIntr;
+int32_t gAngleDopplerWindow[kChirps];
+int32_t gAngleWindow[kRx];
+
+struct SceneTarget {
+    double range, velocity, azimuthDeg, amplitude;
+};
+
+struct ChainResult {
+    std::vector<DPIF_PointCloudCartesianExt> points;
+    double rangeStep = 0, dopplerStep = 0;
+    double frameStart = 0;  // seconds since the device's reset: the targets have moved since
+};
+
+// Runs one frame of the scene through the whole chain.
+ChainResult runChain(const std::vector<SceneTarget> &targets)
+{
+    ChainResult result;
+    Devices d = openDevices();
+    RangeCase rc;
+    rc.rx = kRx;
+    rc.samples = kSamples;
+    rc.chirpEvents = kChirps;
+    rc.scaledStages = 7;
+    RangeRig range;
+    EXPECT_EQ(range.configure(d, rc), SystemP_SUCCESS);
+    const fe::ChirpConfig chirps = range.chirpConfig();
+    fe::Scene scene;
+    for (const SceneTarget &t : targets) {
+        scene.targets.push_back({t.range, t.velocity, t.azimuthDeg, 0, t.amplitude});
+    }
+    scene.noise_sigma = 2;
+    fe::set_scene(scene);
+    result.frameStart = static_cast<double>(sim::cpu::now()) / sim::kPicosecondsPerSecond;
+    EXPECT_EQ(range.runFrame(chirps), SystemP_SUCCESS);
+
+    DopplerRig doppler;
+    EXPECT_EQ(doppler.configure(d, range.cfg.hwRes.radarCube.data, 1, kRx, kSamples, kChirps, 0), SystemP_SUCCESS);
+    EXPECT_EQ(doppler.process(), SystemP_SUCCESS);
+
+    // Bin sizes from the chirp parameters (textbook FMCW).
+    const double lambda = fe::kSpeedOfLight / (chirps.start_freq_mhz * 1e6);
+    result.rangeStep = rangeOfBin(chirps, 1.0);
+    result.dopplerStep = lambda / (2.0 * chirps.chirp_period_ns * 1e-9 * kChirps);
+
+    // CFAR along range on the range-Doppler matrix.
+    DPU_CFARProcHWA_InitParams cinit{d.hwa};
+    int32_t err = 1;
+    DPU_CFARProcHWA_Handle cfar = DPU_CFARProcHWA_init(&cinit, &err);
+    EXPECT_EQ(err, 0);
+    DPU_CFARProc_CfarCfg cc{};
+    cc.winLen = 8;
+    cc.guardLen = 3;
+    cc.noiseDivShift = 3;
+    cc.thresholdScale = static_cast<uint32_t>(std::lround(256.0 * std::pow(10.0, 15.0 / 20.0)));
+    cc.enableLocalMaxRange = true;
+    cc.enableLocalMaxDoppler = true;
+    // Only the positive range half: the other half mirrors it (real samples).
+    DPU_CFARProc_RangeFovCfg fovRange{0.0f, static_cast<float>(result.rangeStep * (kSamples / 2 - 1))};
+    DPU_CFARProc_AoaFovCfg fovAll{-90, 90, -90, 90};
+    DPU_CFARProcHWA_Config ccfg{};
+    DPU_CFARProcHWA_HW_Resources &r = ccfg.res;
+    r.edmaHandle = d.edma;
+    r.edmaHwaIn = {10, 0, 70, 0, 0, 0};
+    r.edmaHwaOut = {11, 0, 71, 0, 0, 0};
+    r.edmaHwaInSignature = {12, 0, 72, 0, 0, 0};
+    r.intrObj = &gCfarIntr;
+    r.hwaCfg = {16, 2, {nullptr, 0}, 5};
+    r.detMatrix = doppler.cfg.hwRes.detMatrix;
+    r.hwaMemInp = reinterpret_cast<uint16_t *>(kAccelMem);
+    r.hwaMemInpSize = kSamples * kChirps * 4;
+    r.hwaMemOutDetList = reinterpret_cast<DPU_CFARProcHWA_CfarDetOutput *>(kAccelMem + 0x8000u);
+    r.hwaMemOutDetListSize = 1024;  // every column's detections before the local-maximum tests
+    r.hwaMemOutRangeProfile = reinterpret_cast<DPU_CFARProcHWA_HwaMaxOutput *>(kAccelMem + 0xA000u);
+    r.rangeDopplerDetPointBitMap = gBitMap;
+    ccfg.dynCfg = {&cc, &fovAll, &fovRange};
+    DPU_CFARProcHWA_StaticConfig &cs = ccfg.staticCfg;
+    cs.numRangeBins = kSamples;
+    cs.numDopplerBins = kChirps;
+    cs.log2NumDopplerBins = 5;
+    cs.detectionHeatmapType = 1;
+    cs.rangeStep = static_cast<float>(result.rangeStep);
+    cs.dopplerStep = static_cast<float>(result.dopplerStep);
+    EXPECT_EQ(DPU_CFARProcHWA_config(cfar, &ccfg), SystemP_SUCCESS);
+    DPU_CFARProcHWA_InputParams in{};
+    DPU_CFARProcHWA_OutParams cout{};
+    cout.detRngDopList = gDetections;
+    cout.detObjOutMaxSize = 64;
+    cout.rangeProfile = gProfile;
+    EXPECT_EQ(DPU_CFARProcHWA_process(cfar, &r.detMatrix, &in, &cout), SystemP_SUCCESS);
+
+    // The angle of every detection from the same cube.
+    DPU_Aoa2dProc_InitParams ainit{d.hwa};
+    DPU_Aoa2dProc_Handle angle = DPU_Aoa2dProc_init(&ainit, &err);
+    EXPECT_EQ(err, 0);
+    for (int32_t &w : gAngleDopplerWindow) {
+        w = 131072;
+    }
+    for (uint32_t n = 0; n < kRx; ++n) {
+        gAngleWindow[n] = (n & 1u) ? -131072 : 131072;  // centres the spectrum
+    }
+    DPU_Aoa2dProc_AoaFovCfg fov{static_cast<float>(-kFovDeg), static_cast<float>(kFovDeg), -90, 90};
+    DPU_Aoa2dProc_Config acfg{};
+    acfg.hwRes.edmaCfg.edmaHandle = d.edma;
+    acfg.hwRes.edmaCfg.edmaIn = {20, 0, 75, 0, 0, 0};
+    acfg.hwRes.edmaCfg.intrObj = &gAngleIntr;
+    acfg.hwRes.hwaCfg.dopplerWindow = {0, sizeof gAngleDopplerWindow, gAngleDopplerWindow, 600};
+    acfg.hwRes.hwaCfg.angleWindow = {0, sizeof gAngleWindow, gAngleWindow, 700};
+    acfg.hwRes.hwaCfg.paramSetStartIdx = 20;
+    acfg.hwRes.hwaCfg.aoa2dRngGateCfg.numDopFftParams = 1;
+    acfg.hwRes.hwaCfg.aoa2dRngGateCfg.dopFftCfg[0] = {kRx, 0, 1, 1, 0, 1};
+    acfg.hwRes.radarCube = range.cfg.hwRes.radarCube;
+    DPU_Aoa2dProc_StaticConfig &as = acfg.staticCfg;
+    as.numTxAntennas = 1;
+    as.numRxAntennas = kRx;
+    as.numVirtualAntennas = kRx;
+    as.numRangeBins = kSamples;
+    as.numDopplerChirps = kChirps;
+    as.numDopplerBins = kChirps;
+    as.numBpmDopplerChirps = kChirps;
+    as.bpmDopplerFftSize = kChirps;
+    as.log2BpmDopplerFftSize = 5;
+    as.log2NumDopplerBins = 5;
+    as.azimuthFftSize = kAzimuth;
+    as.elevationFftSize = 1;
+    as.lambdaOverDistX = 2.0f;
+    as.lambdaOverDistZ = 2.0f;
+    as.angleDimension = 1;
+    as.numAntRow = 1;
+    as.numAntCol = kRx;
+    as.fovAoaCfg = &fov;
+    as.sideLobeThresholdScaleQ8 = 128;
+    for (uint32_t k = 0; k < kRx; ++k) {
+        as.compRxChanCfg.rxChPhaseComp[k] = {1 << 20, 0};
+    }
+    EXPECT_EQ(DPU_Aoa2dProc_config(angle, &acfg), SystemP_SUCCESS);
+    DPIF_DetectedRangeGates gates{0, 32, gGates};
+    DPU_Aoa2dProc_OutParams aout{};
+    aout.detObjOut = gPoints;
+    aout.detObjOutMaxSize = 64;
+    EXPECT_EQ(DPU_Aoa2dProc_process(angle, nullptr, gDetections, cout.numCfarDetectedPoints, &gates, nullptr, &aout),
+              SystemP_SUCCESS);
+    result.points.assign(gPoints, gPoints + aout.numDetectedPoints);
+    return result;
+}
+
+// The same scene through range, direction of arrival (range by azimuth, the
+// Doppler bin of each cell's maximum) and the CFAR unit's point cloud, which
+// applies the azimuth field of view and the velocity inclusion threshold.
+ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityInclusionThr)
+{
+    ChainResult result;
+    Devices d = openDevices();
+    RangeCase rc;
+    rc.rx = kRx;
+    rc.samples = kSamples;
+    rc.chirpEvents = kChirps;
+    rc.scaledStages = 7;
+    RangeRig range;
+    EXPECT_EQ(range.configure(d, rc), SystemP_SUCCESS);
+    const fe::ChirpConfig chirps = range.chirpConfig();
+    fe::Scene scene;
+    for (const SceneTarget &t : targets) {
+        scene.targets.push_back({t.range, t.velocity, t.azimuthDeg, 0, t.amplitude});
+    }
+    scene.noise_sigma = 2;
+    fe::set_scene(scene);
+    result.frameStart = static_cast<double>(sim::cpu::now()) / sim::kPicosecondsPerSecond;
+    EXPECT_EQ(range.runFrame(chirps), SystemP_SUCCESS);
+    const double lambda = fe::kSpeedOfLight / (chirps.start_freq_mhz * 1e6);
+    result.rangeStep = rangeOfBin(chirps, 1.0);
+    result.dopplerStep = lambda / (2.0 * chirps.chirp_period_ns * 1e-9 * kChirps);
+
+    static uint32_t heatMap[kSamples * kAzimuth];
+    static uint8_t dopplerIndex[kSamples * kAzimuth];
+    for (uint32_t n = 0; n < kRx; ++n) {
+        gAngleWindow[n] = (n & 1u) ? -131072 : 131072;  // centres the spectrum
+    }
+    DPU_DoaProc_InitParams dinit{d.hwa};
+    int32_t err = 1;
+    DPU_DoaProc_Handle doa = DPU_DoaProc_init(&dinit, &err);
+    EXPECT_EQ(err, 0);
+    DPU_DoaProc_Config dcfg{};
+    DPU_DoaProc_EdmaCfg &e = dcfg.hwRes.edmaCfg;
+    e.edmaHandle = d.edma;
+    e.edmaIn.chunk[0] = {20, 0, 75, 0, 0, 0};
+    e.edmaHotSig = {21, 0, 76, 0, 0, 0};
+    e.edmaDetMatOut = {15, 0, 77, 0, 0, 0};  // raised by the accelerator: a channel it can reach
+    e.dopIndMatOut = {23, 0, 78, 0, 0, 0};
+    e.intrObj = &gAngleIntr;
+    dcfg.hwRes.hwaCfg.window = gAngleWindow;
+    dcfg.hwRes.hwaCfg.windowSize = sizeof gAngleWindow;
+    dcfg.hwRes.hwaCfg.winRamOffset = 700;
+    dcfg.hwRes.hwaCfg.paramSetStartIdx = 20;
+    dcfg.hwRes.hwaCfg.dmaTrigSrcChan = 7;
+    dcfg.hwRes.hwaCfg.doaRngGateCfg.numDopFftParams = 1;
+    dcfg.hwRes.hwaCfg.doaRngGateCfg.dopFftCfg[0] = {kRx, 0, 1, 1, 0, 1};
+    dcfg.hwRes.radarCube = range.cfg.hwRes.radarCube;
+    dcfg.hwRes.detMatrix = {DPIF_DATAFORMAT_DETMATRIX_U32, sizeof heatMap, heatMap};
+    dcfg.hwRes.dopplerIndexMatrix = {0, sizeof dopplerIndex, dopplerIndex};
+    DPU_DoaProc_StaticConfig &ds = dcfg.staticCfg;
+    ds.numTxAntennas = 1;
+    ds.numRxAntennas = kRx;
+    ds.numVirtualAntennas = kRx;
+    ds.numRangeBins = kSamples;
+    ds.numDopplerChirps = kChirps;
+    ds.numDopplerBins = kChirps;
+    ds.log2NumDopplerBins = 5;
+    ds.azimuthFftSize = kAzimuth;
+    ds.elevationFftSize = 1;
+    ds.selectCoherentPeakInDopplerDim = 1;
+    ds.angleDimension = 1;
+    ds.numAntRow = 1;
+    ds.numAntCol = kRx;
+    EXPECT_EQ(DPU_DoaProc_config(doa, &dcfg), SystemP_SUCCESS);
+    DPU_DoaProc_RadarCubeSource src{};
+    src.chunk[0].srcAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(range.cfg.hwRes.radarCube.data));
+    DPU_DoaProc_OutParams dout{};
+    EXPECT_EQ(DPU_DoaProc_process(doa, &src, &dcfg.hwRes.detMatrix, &dout), SystemP_SUCCESS);
+    EXPECT_EQ(dout.stats.numProcess, 1u);
+
+    DPU_CFARProcHWA_InitParams cinit{d.hwa};
+    DPU_CFARProcHWA_Handle cfar = DPU_CFARProcHWA_init(&cinit, &err);
+    DPU_CFARProc_CfarCfg cc{};
+    cc.winLen = 8;
+    cc.guardLen = 3;
+    cc.noiseDivShift = 3;
+    cc.thresholdScale = static_cast<uint32_t>(std::lround(256.0 * std::pow(10.0, 15.0 / 20.0)));
+    cc.sideLobeThresholdScaleQ8 = 128;
+    cc.enableLocalMaxRange = true;
+    cc.enableLocalMaxAzimuth = true;
+    DPU_CFARProc_RangeFovCfg fovRange{0.0f, static_cast<float>(result.rangeStep * (kSamples / 2 - 1))};
+    DPU_CFARProc_AoaFovCfg fov{static_cast<float>(-kFovDeg), static_cast<float>(kFovDeg), -90, 90};
+    DPU_CFARProcHWA_Config ccfg{};
+    DPU_CFARProcHWA_HW_Resources &r = ccfg.res;
+    r.edmaHandle = d.edma;
+    r.edmaHwaIn = {10, 0, 70, 0, 0, 0};
+    r.edmaHwaOut = {11, 0, 71, 0, 0, 0};
+    r.edmaHwaInSignature = {12, 0, 72, 0, 0, 0};
+    r.intrObj = &gCfarIntr;
+    r.hwaCfg = {16, 2, {nullptr, 0}, 5};
+    r.detMatrix = dcfg.hwRes.detMatrix;
+    r.hwaMemInp = reinterpret_cast<uint16_t *>(kAccelMem);
+    r.hwaMemInpSize = sizeof heatMap;
+    r.hwaMemOutDetList = reinterpret_cast<DPU_CFARProcHWA_CfarDetOutput *>(kAccelMem + 0x8000u);
+    r.hwaMemOutDetListSize = 1024;
+    r.hwaMemOutRangeProfile = reinterpret_cast<DPU_CFARProcHWA_HwaMaxOutput *>(kAccelMem + 0xA000u);
+    r.dopplerIndexMatrix = dcfg.hwRes.dopplerIndexMatrix;
+    ccfg.dynCfg = {&cc, &fov, &fovRange};
+    DPU_CFARProcHWA_StaticConfig &cs = ccfg.staticCfg;
+    cs.numRangeBins = kSamples;
+    cs.numDopplerBins = kChirps;
+    cs.log2NumDopplerBins = 5;
+    cs.azimuthFftSize = kAzimuth;
+    cs.elevationFftSize = 1;
+    cs.angleDimension = 1;
+    cs.selectCoherentPeakInDopplerDim = 1;
+    cs.detectionHeatmapType = 0;
+    cs.rangeStep = static_cast<float>(result.rangeStep);
+    cs.dopplerStep = static_cast<float>(result.dopplerStep);
+    cs.lambdaOverDistX = 2.0f;
+    cs.lambdaOverDistZ = 2.0f;
+    EXPECT_EQ(DPU_CFARProcHWA_config(cfar, &ccfg), SystemP_SUCCESS);
+    DPU_CFARProcHWA_InputParams in{velocityInclusionThr, false};
+    DPU_CFARProcHWA_OutParams cout{};
+    cout.detObjOut = gPoints;
+    cout.detObjOutMaxSize = 64;
+    cout.rangeProfile = gProfile;
+    EXPECT_EQ(DPU_CFARProcHWA_process(cfar, &r.detMatrix, &in, &cout), SystemP_SUCCESS);
+    result.points.assign(gPoints, gPoints + cout.numCfarDetectedPoints);
+    return result;
+}
+
+bool matches(const ChainResult &c, const DPIF_PointCloudCartesianExt &p, const SceneTarget &t)
+{
+    const double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
+    return std::fabs(r - (t.range + t.velocity * c.frameStart)) <= c.rangeStep && std::fabs(p.velocity - t.velocity) <= c.dopplerStep &&
+           std::fabs(p.x / r - std::sin(t.azimuthDeg * kPi / 180.0)) <= 2.0 / kAzimuth;
+}
+
+}  // namespace
+
+SIM_TEST(SceneToPointCloud, EachTargetInTheFieldOfViewOnceWhereItsPhysicsPutsIt)
+{
+    // Off-grid ranges and velocities; one pair shares range and velocity at
+    // opposite azimuths (one range gate, one detection, two azimuth peaks);
+    // the last target lies outside the +-45 degree field of view.
+    const std::vector<SceneTarget> inView = {
+        {3.1, 2.3, 0.0, 300}, {5.7, -6.1, 20.0, 300}, {9.35, 9.8, -25.0, 250}, {12.2, 0.0, -30.0, 300},
+        {12.2, 0.0, 30.0, 300},
+    };
+    const SceneTarget outside = {7.4, -3.9, 65.0, 300};
+    std::vector<SceneTarget> scene = inView;
+    scene.push_back(outside);
+    const ChainResult c = runChain(scene);
+    for (const SceneTarget &t : inView) {
+        uint32_t n = 0;
+        for (const auto &p : c.points) {
+            n += matches(c, p, t) ? 1u : 0u;
+        }
+        EXPECT_EQ(n, 1u) << "target at " << t.range << " m, " << t.velocity << " m/s, " << t.azimuthDeg << " deg";
+    }
+    for (const auto &p : c.points) {
+        const double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y);
+        EXPECT_FALSE(std::fabs(r - (outside.range + outside.velocity * c.frameStart)) <= c.rangeStep && std::fabs(p.velocity - outside.velocity) <= c.dopplerStep)
+            << "the target outside the field of view was reported at x " << p.x << " y " << p.y;
+    }
+    EXPECT_EQ(c.points.size(), inView.size());
+}
+
+SIM_TEST(SceneToPointCloud, DirectionOfArrivalChainDropsTargetsOutsideTheViewAndTooFast)
+{
+    // Inclusion threshold 10 m/s; the last two targets lie outside the +-45
+    // degree field of view and beyond the threshold.
+    const std::vector<SceneTarget> kept = {
+        {3.1, 2.3, 0.0, 300}, {5.7, -6.1, 20.0, 300}, {9.35, 7.8, -25.0, 250}, {12.2, 0.0, 30.0, 300},
+    };
+    const std::vector<SceneTarget> dropped = {{7.4, -3.9, 65.0, 300}, {10.6, -14.0, 10.0, 300}};
+    std::vector<SceneTarget> scene = kept;
+    scene.insert(scene.end(), dropped.begin(), dropped.end());
+    const ChainResult c = runDoaChain(scene, 10.0f);
+    for (const SceneTarget &t : kept) {
+        uint32_t n = 0;
+        for (const auto &p : c.points) {
+            n += matches(c, p, t) ? 1u : 0u;
+        }
+        EXPECT_EQ(n, 1u) << "target at " << t.range << " m, " << t.velocity << " m/s, " << t.azimuthDeg << " deg";
+    }
+    for (const SceneTarget &t : dropped) {
+        for (const auto &p : c.points) {
+            const double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y);
+            EXPECT_GT(std::fabs(r - (t.range + t.velocity * c.frameStart)), c.rangeStep) << "reported: the target at " << t.range << " m";
+        }
+    }
+    EXPECT_EQ(c.points.size(), kept.size());
+}
