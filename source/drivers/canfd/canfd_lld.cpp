@@ -627,6 +627,9 @@ int32_t CANFD_lld_deleteDmaRxMsgObject(CANFDLLD_Object *o, CANFDLLD_MessageObjec
     return 0;
 }
 
+// The controller reads the filter-event field (bits 8:6 of the second
+// identifier field) as one value: 1 to 3 raise filter event 0 to 2, the DMA
+// request of RX slot 0 to 2; 0 raises none.
 uint32_t CANFD_lld_getFilterEventConfig(uint32_t slot) { return ((slot + 1U) & 7U) << 6; }
 
 int32_t CANFD_lld_writeDma(CANFDLLD_MsgObjHandle m, uint32_t id, CANFDLLD_MCANFrameType frameType, uint32_t length,
