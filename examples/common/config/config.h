@@ -65,6 +65,12 @@
 #ifndef CONFIG_LIN_SETUP
 #define CONFIG_LIN_SETUP /* the program's LIN set-up after LIN_initModule (uses `base`) */
 #endif
+#ifndef CONFIG_CANFD
+#define CONFIG_CANFD 0 /* the CAN FD controller's headers, interrupt and base (no driver object) */
+#endif
+#ifndef CONFIG_CANFD_INTR_NUM
+#define CONFIG_CANFD_INTR_NUM 37U /* the controller's interrupt line 0 */
+#endif
 #ifndef CONFIG_I2C
 #define CONFIG_I2C 0
 #endif
@@ -232,6 +238,10 @@
 #endif
 #if CONFIG_I2C
 #include <drivers/i2c/i2c.h>
+#endif
+#if CONFIG_CANFD
+#include <drivers/canfd/canfd_lld.h>
+#include <drivers/canfd/mcan.h>
 #endif
 #if CONFIG_MCSPI
 #include <drivers/mcspi/mcspi.h>

@@ -1,0 +1,421 @@
+// The CAN FD register layer and message-RAM element formats through the
+// simulated controller, and the controller model's rules: protected
+// registers, bit rates as the echo node sees them, frame timing, the fault
+// switches.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <drivers/canfd/mcan.h>
+#include <drivers/soc/soc.h>
+#include <drivers/soc/soc_rcm.h>
+#include <kernel/dpl/HwiP.h>
+
+#include "hw_access.h"
+#include "sim/models/canfd.h"
+#include "sim/settings.h"
+#include "sim/testing.h"
+
+namespace {
+
+constexpr uint32_t kBase = MCAN_BASE_ADDR;
+constexpr uint32_t kRegs = 0x53F7F800u;
+constexpr uint32_t kNbtp = 0x21C, kDbtp = 0x20C, kGfc = 0x280, kTscc = 0x220, kWrapperCtrl = 0x004;
+
+sim::Bus &bus() { return sim::Machine::instance().bus(); }
+uint32_t reg(uint32_t offset) { return HW_RD_REG32_RAW(kRegs + offset); }
+
+void clockOn()
+{
+    ASSERT_EQ(SOC_moduleClockEnable(SOC_RcmPeripheralId_APPSS_MCAN, 1), 0);
+    ASSERT_EQ(SOC_moduleSetClockFrequency(SOC_RcmPeripheralId_APPSS_MCAN, SOC_RcmPeripheralClockSource_FAST_CLK,
+                                          80000000u),
+              0);
+}
+
+void initMode()
+{
+    MCAN_setOpMode(kBase, MCAN_OPERATION_MODE_SW_INIT);
+    while (MCAN_getOpMode(kBase) != MCAN_OPERATION_MODE_SW_INIT) {
+    }
+}
+
+void normalMode()
+{
+    MCAN_setOpMode(kBase, MCAN_OPERATION_MODE_NORMAL);
+    while (MCAN_getOpMode(kBase) != MCAN_OPERATION_MODE_NORMAL) {
+    }
+}
+
+// The set-up of the interrupt programs: FD with bit-rate switching, default
+// bit timing, one standard filter for 0xC0 into RX buffer 0, TX buffer 0.
+void setUpFd(bool loopback)
+{
+    clockOn();
+    MCAN_InitParams init;
+    MCAN_ConfigParams config;
+    MCAN_BitTimingParams bits;
+    MCAN_MsgRAMConfigParams ram;
+    MCAN_initOperModeParams(&init);
+    MCAN_initGlobalFilterConfigParams(&config);
+    MCAN_initSetBitTimeParams(&bits);
+    MCAN_initMsgRamConfigParams(&ram);
+    ram.lss = 1;
+    ram.txBufCnt = 1;
+    ASSERT_EQ(MCAN_calcMsgRamParamsStartAddr(&ram), 0);
+    initMode();
+    ASSERT_EQ(MCAN_init(kBase, &init), 0);
+    ASSERT_EQ(MCAN_config(kBase, &config), 0);
+    ASSERT_EQ(MCAN_setBitTime(kBase, &bits), 0);
+    ASSERT_EQ(MCAN_msgRAMConfig(kBase, &ram), 0);
+    const MCAN_StdMsgIDFilterElement f = {0u, 0xC0u, 7u, 0u};
+    MCAN_addStdMsgIDFilter(kBase, 0, &f);
+    if (loopback) {
+        MCAN_lpbkModeEnable(kBase, MCAN_LPBK_MODE_INTERNAL, 1u);
+    }
+    normalMode();
+}
+
+MCAN_TxBufElement fdFrame()
+{
+    MCAN_TxBufElement e;
+    MCAN_initTxBufElement(&e);
+    e.id = 0xC0u << 18;
+    for (uint32_t i = 0; i < 64; i++) {
+        e.data[i] = static_cast<uint8_t>(i);
+    }
+    return e;
+}
+
+// Sends TX buffer 0 and waits until it is no longer pending.
+void sendBuffer0(const MCAN_TxBufElement &e)
+{
+    MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, &e);
+    ASSERT_EQ(MCAN_txBufAddReq(kBase, 0), 0);
+    while ((reg(0x2CC) & 1u) != 0u) {
+    }
+}
+
+}  // namespace
+
+TEST(McanMsgRam, LayoutOffsets)
+{
+    const struct {
+        uint32_t lss, lse, txBuf, txFifo, rxFifo0;
+        uint32_t flssa, flesa, tx, fifo0, rxBuf;
+    } cases[] = {
+        {64, 0, 2, 0, 3, 0, 0, 256, 400, 616},  // filters, TX buffers, FIFO 0, RX buffers
+        {0, 5, 0, 5, 5, 0, 0, 40, 400, 760},    // canselftestpoll
+        {1, 0, 1, 0, 0, 0, 0, 4, 0, 76},        // canselftestirq, canpeerexchange
+    };
+    for (const auto &c : cases) {
+        MCAN_MsgRAMConfigParams p;
+        MCAN_initMsgRamConfigParams(&p);
+        p.lss = c.lss;
+        p.lse = c.lse;
+        p.txBufCnt = c.txBuf;
+        p.txFIFOCnt = c.txFifo;
+        p.rxFIFO0Cnt = c.rxFifo0;
+        ASSERT_EQ(MCAN_calcMsgRamParamsStartAddr(&p), 0);
+        EXPECT_EQ(p.flssa, c.flssa);
+        EXPECT_EQ(p.flesa, c.flesa);
+        EXPECT_EQ(p.txStartAddr, c.tx);
+        EXPECT_EQ(p.rxFIFO0StartAddr, c.fifo0);
+        EXPECT_EQ(p.rxBufStartAddr, c.rxBuf);
+    }
+}
+
+TEST(McanMsgRam, LayoutSizeLimit)
+{
+    MCAN_MsgRAMConfigParams p;
+    MCAN_initMsgRamConfigParams(&p);
+    p.txBufCnt = 32;
+    p.rxFIFO0Cnt = 64;
+    p.rxFIFO1Cnt = 64;
+    p.lss = 4352 - 18 * 160;  // exactly 4352 words
+    EXPECT_EQ(MCAN_calcMsgRamParamsStartAddr(&p), 0);
+    p.lss++;
+    EXPECT_EQ(MCAN_calcMsgRamParamsStartAddr(&p), -1);
+    EXPECT_EQ(MCAN_calcMsgRamParamsStartAddr(nullptr), -1);
+}
+
+SIM_TEST(McanRegs, BitTimeRangeChecksLeaveLaterFieldsAlone)
+{
+    initMode();
+    const uint32_t nbtp = reg(kNbtp), dbtp = reg(kDbtp);
+    MCAN_BitTimingParams p;
+    MCAN_initSetBitTimeParams(&p);
+    p.nomTimeSeg1 = 0;
+    EXPECT_EQ(MCAN_setBitTime(kBase, &p), -1);
+    EXPECT_EQ(reg(kNbtp), nbtp);
+    EXPECT_EQ(reg(kDbtp), dbtp);
+
+    MCAN_initSetBitTimeParams(&p);
+    p.dataRatePrescalar = 32;
+    EXPECT_EQ(MCAN_setBitTime(kBase, &p), -1);
+    EXPECT_EQ(reg(kNbtp), (0u << 25) | (3u << 16) | (15u << 8) | 2u);
+    EXPECT_EQ(reg(kDbtp), dbtp);
+}
+
+SIM_TEST(McanRegs, InitAndConfigKeepEarlierStepsOnARangeError)
+{
+    initMode();
+    MCAN_ConfigParams config;
+    MCAN_initGlobalFilterConfigParams(&config);
+    config.filterConfig.anfs = 2;
+    config.timeoutPreload = 0x10000;
+    EXPECT_EQ(MCAN_config(kBase, &config), -1);
+    EXPECT_EQ(reg(kGfc) & 0x30u, 0x20u);
+
+    MCAN_initGlobalFilterConfigParams(&config);
+    config.tsPrescalar = 0;  // the field takes prescaler - 1 in four bits
+    EXPECT_EQ(MCAN_config(kBase, &config), 0);
+    EXPECT_EQ((reg(kTscc) >> 16) & 0xFu, 15u);
+    config.tsPrescalar = 15;
+    EXPECT_EQ(MCAN_config(kBase, &config), 0);
+    EXPECT_EQ((reg(kTscc) >> 16) & 0xFu, 14u);
+
+    MCAN_InitParams init;
+    MCAN_initOperModeParams(&init);
+    init.wdcPreload = 256;
+    EXPECT_EQ(MCAN_init(kBase, &init), -1);
+    EXPECT_EQ(reg(kWrapperCtrl) & 0x30u, 0x30u);
+    EXPECT_EQ(reg(0x218) & 0x340u, 0x340u);  // FD, bit-rate switch, no retransmission
+    EXPECT_EQ(MCAN_setExtIDAndMask(kBase, 0x20000000u), -1);
+    EXPECT_EQ(MCAN_txBufAddReq(kBase, 32), -1);
+}
+
+// A base that is not the controller's has no register window: nothing is
+// touched, statuses are -1.
+SIM_TEST(McanRegs, OtherBaseTouchesNothing)
+{
+    std::vector<sim::Access> log;
+    bus().set_access_log(&log);
+    const uint32_t other = kBase + 0x1000u;
+    MCAN_InitParams init;
+    MCAN_initOperModeParams(&init);
+    MCAN_BitTimingParams bits;
+    MCAN_initSetBitTimeParams(&bits);
+    MCAN_TxBufElement e = fdFrame();
+    MCAN_RxBufElement r{};
+    EXPECT_EQ(MCAN_init(other, &init), -1);
+    EXPECT_EQ(MCAN_setBitTime(other, &bits), -1);
+    EXPECT_EQ(MCAN_txBufAddReq(other, 0), -1);
+    EXPECT_EQ(MCAN_getIntrStatus(other), 0u);
+    MCAN_setOpMode(other, 1);
+    MCAN_writeMsgRam(other, MCAN_MEM_TYPE_BUF, 0, &e);
+    MCAN_readMsgRam(other, MCAN_MEM_TYPE_BUF, 0, 0, &r);
+    bus().set_access_log(nullptr);
+    EXPECT_TRUE(log.empty());
+}
+
+SIM_TEST(McanMsgRam, ElementWritesAndReadsByDlc)
+{
+    setUpFd(false);
+    std::vector<sim::Access> log;
+    const uint32_t rxBuf0 = kBase + 76u;
+    // Stale bytes beyond a short frame's length.
+    for (uint32_t w = 0; w < 18; w++) {
+        bus().poke(rxBuf0 + 4 * w, 4, 0xA5A5A5A5u);
+    }
+    struct {
+        uint32_t dlc, words;
+    } cases[] = {{5, 4}, {15, 18}, {0x1F, 18}};  // a DLC above 15 is masked to its four bits
+    for (const auto &c : cases) {
+        MCAN_TxBufElement e = fdFrame();
+        e.dlc = c.dlc;
+        log.clear();
+        bus().set_access_log(&log);
+        MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, &e);
+        bus().set_access_log(nullptr);
+        uint32_t writes = 0;
+        for (const auto &a : log) {
+            if (a.is_write) {
+                EXPECT_GE(a.addr, kBase + 4u);
+                EXPECT_LT(a.addr, kBase + 4u + 72u);
+                writes++;
+            }
+        }
+        EXPECT_EQ(writes, c.words) << "dlc " << c.dlc;
+        EXPECT_EQ((bus().peek(kBase + 8u, 4) >> 16) & 0x3Fu, 0x30u | (c.dlc & 0xFu));  // BRS and FDF as set, no spill
+    }
+    // Reading a DLC 5 element: bytes 5 and 6 are what the element held.
+    bus().poke(rxBuf0, 4, 0xC0u << 18);
+    bus().poke(rxBuf0 + 4, 4, 5u << 16);
+    bus().poke(rxBuf0 + 8, 4, 0x03020100u);
+    MCAN_RxBufElement r;
+    std::memset(r.data, 0xEE, sizeof r.data);
+    MCAN_readMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, 0, &r);
+    EXPECT_EQ(r.dlc, 5u);
+    EXPECT_EQ(r.data[4], 0xA5u);
+    EXPECT_EQ(r.data[6], 0xA5u);
+    EXPECT_EQ(r.data[7], 0xEEu);
+    // Buffer 64 does not exist; nothing is read.
+    r.dlc = 99;
+    MCAN_readMsgRam(kBase, MCAN_MEM_TYPE_BUF, 64, 0, &r);
+    EXPECT_EQ(r.dlc, 99u);
+    EXPECT_EQ(MCAN_getReadMsgElemAddress(kBase, MCAN_MEM_TYPE_BUF, 64, 0), 0u);
+}
+
+SIM_TEST(McanMsgRam, FilterNumbersAndFifoAcknowledgeAreBounded)
+{
+    setUpFd(false);
+    const MCAN_StdMsgIDFilterElement f = {1u, 0x123u, 7u, 0u};
+    const uint32_t next = bus().peek(kBase + 4u, 4);  // the TX buffer after the one-filter list
+    MCAN_addStdMsgIDFilter(kBase, 1, &f);
+    EXPECT_EQ(bus().peek(kBase + 4u, 4), next);
+    MCAN_addStdMsgIDFilter(kBase, 0, &f);
+    EXPECT_EQ(bus().peek(kBase, 4), (1u) | (0x123u << 16) | (7u << 27));
+    EXPECT_EQ(MCAN_writeRxFIFOAck(kBase, 0, 0), -1);  // FIFO 0 has no elements here
+    EXPECT_EQ(MCAN_writeRxFIFOAck(kBase, 2, 0), -1);
+    MCAN_enableIntrLine(kBase, 1, 1);
+    MCAN_enableIntrLine(kBase, 0, 1);
+    MCAN_enableIntrLine(kBase, 1, 0);
+    EXPECT_EQ(reg(0x25C), 1u);
+}
+
+// The driver may change configuration only in init mode with configuration
+// change enabled; the model stops a run that does otherwise.
+TEST(CanFdModel, ProtectedWriteOutsideInitModeIsCaught)
+{
+    EXPECT_EXIT(sim::testing::run_on_core([] {
+                    initMode();
+                    normalMode();
+                    MCAN_BitTimingParams bits;
+                    MCAN_initSetBitTimeParams(&bits);
+                    (void)MCAN_setBitTime(kBase, &bits);
+                }),
+                ::testing::ExitedWithCode(72), "protected nominal bit timing");
+}
+
+// On the bus, the echo node checks the rates the controller's registers give
+// and answers a frame it acknowledged.
+SIM_TEST(CanFdModel, EchoNodeAcknowledgesAtItsRatesAndAnswers)
+{
+    setUpFd(false);
+    EXPECT_EQ(sim::canfd::nominal_bps(), 1000000u);
+    EXPECT_EQ(sim::canfd::data_bps(), 5000000u);
+    MCAN_TxBufElement e = fdFrame();
+    e.id = 0x55u << 18;
+    const sim::Time start = bus().now();
+    sendBuffer0(e);
+    const sim::Time took = bus().now() - start;
+    // 29 nominal bits and 542 data-phase bits: about 137 us.
+    EXPECT_GT(took, sim::microseconds(130));
+    EXPECT_LT(took, sim::microseconds(150));
+    while ((reg(0x298) & 1u) == 0u) {  // the answer lands in RX buffer 0
+    }
+    const auto &frames = sim::canfd::bus_frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_TRUE(frames[0].acknowledged);
+    EXPECT_EQ(frames[0].nominal_bps, 1000000u);
+    EXPECT_EQ(frames[0].data_bps, 5000000u);
+    EXPECT_TRUE(frames[1].from_node);
+    MCAN_RxBufElement r;
+    MCAN_readMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, 0, &r);
+    EXPECT_EQ(r.id >> 18, 0xC0u);
+    EXPECT_EQ(r.data[63], 63u);
+}
+
+// A node at other rates acknowledges nothing: with automatic retransmission
+// off the frame is given up, and the status reports the acknowledge error.
+SIM_TEST(CanFdModel, NodeAtOtherRatesLeavesAcknowledgeErrors)
+{
+    setUpFd(false);
+    initMode();
+    MCAN_BitTimingParams bits;
+    MCAN_initSetBitTimeParams(&bits);
+    bits.dataRatePrescalar = 3;  // 2.5 Mbit/s
+    ASSERT_EQ(MCAN_setBitTime(kBase, &bits), 0);
+    normalMode();
+    sendBuffer0(fdFrame());
+    EXPECT_EQ(MCAN_getTxBufTransmissionStatus(kBase), 0u);
+    EXPECT_EQ(reg(0x2DC) & 1u, 1u);  // cancellation finished
+    MCAN_ProtocolStatus ps;
+    MCAN_getProtocolStatus(kBase, &ps);
+    EXPECT_EQ(ps.lastErrCode, 3u);
+    EXPECT_NE(MCAN_getIntrStatus(kBase) & MCAN_INTR_SRC_PROTOCOL_ERR_ARB, 0u);
+    MCAN_ErrCntStatus ec;
+    MCAN_getErrCounters(kBase, &ec);
+    EXPECT_EQ(ec.transErrLogCnt, 8u);
+    MCAN_getProtocolStatus(kBase, &ps);  // a read sets the code to "no change"
+    EXPECT_EQ(ps.lastErrCode, 7u);
+}
+
+// Fault switches, set before the reset that reads them.
+TEST(CanFdModel, FaultSwitches)
+{
+    const struct {
+        const char *name, *value;
+        uint32_t flag;      // interrupt flag raised
+        uint32_t psrMask;   // protocol-status bits expected set
+    } cases[] = {
+        {"can.busoff", "1", MCAN_INTR_SRC_BUS_OFF_STATUS, 1u << 7},
+        {"can.protocol_errors", "1", MCAN_INTR_SRC_PROTOCOL_ERR_DATA, 1u << 8},  // stuff error in the data phase
+        {"can.ack_errors", "1", MCAN_INTR_SRC_PROTOCOL_ERR_ARB, 3u},
+    };
+    static uint32_t flag, psrMask;
+    for (const auto &c : cases) {
+        std::string error;
+        sim::settings_clear();
+        ASSERT_TRUE(sim::settings_set(c.name, c.value, &error)) << error;
+        flag = c.flag;
+        psrMask = c.psrMask;
+        sim::testing::run_on_core([] {
+            setUpFd(false);
+            const MCAN_TxBufElement e = fdFrame();
+            MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, &e);
+            ASSERT_EQ(MCAN_txBufAddReq(kBase, 0), 0);
+            while ((MCAN_getIntrStatus(kBase) & flag) == 0u) {
+            }
+            EXPECT_NE(MCAN_getIntrStatus(kBase) & flag, 0u);
+            EXPECT_EQ(HW_RD_REG32_RAW(kRegs + 0x244) & psrMask, psrMask);
+            EXPECT_EQ(MCAN_getTxBufTransmissionStatus(kBase), 0u);
+        });
+    }
+    sim::settings_clear();
+}
+
+TEST(CanFdModel, LostMessagesOfAFifo)
+{
+    std::string error;
+    ASSERT_TRUE(sim::settings_set("can.lost_messages", "1", &error)) << error;
+    sim::testing::run_on_core([] {
+        clockOn();
+        MCAN_InitParams init;
+        MCAN_ConfigParams config;
+        MCAN_BitTimingParams bits;
+        MCAN_MsgRAMConfigParams ram;
+        MCAN_initOperModeParams(&init);
+        MCAN_initGlobalFilterConfigParams(&config);
+        config.filterConfig.anfs = 0;  // non-matching standard frames to FIFO 0
+        MCAN_initSetBitTimeParams(&bits);
+        MCAN_initMsgRamConfigParams(&ram);
+        ram.txBufCnt = 1;
+        ram.rxFIFO0Cnt = 2;
+        ASSERT_EQ(MCAN_calcMsgRamParamsStartAddr(&ram), 0);
+        initMode();
+        (void)MCAN_init(kBase, &init);
+        (void)MCAN_config(kBase, &config);
+        (void)MCAN_setBitTime(kBase, &bits);
+        (void)MCAN_msgRAMConfig(kBase, &ram);
+        MCAN_lpbkModeEnable(kBase, MCAN_LPBK_MODE_INTERNAL, 1u);
+        normalMode();
+        sendBuffer0(fdFrame());
+        MCAN_RxFIFOStatus st{};
+        MCAN_getRxFIFOStatus(kBase, &st);
+        EXPECT_EQ(st.fillLvl, 0u);
+        EXPECT_EQ(st.msgLost, 1u);
+        EXPECT_NE(MCAN_getIntrStatus(kBase) & MCAN_INTR_SRC_RX_FIFO0_MSG_LOST, 0u);
+        sendBuffer0(fdFrame());
+        MCAN_getRxFIFOStatus(kBase, &st);
+        EXPECT_EQ(st.fillLvl, 1u);
+        MCAN_RxBufElement r;
+        MCAN_readMsgRam(kBase, MCAN_MEM_TYPE_FIFO, 0, 0, &r);
+        EXPECT_EQ(r.anmf, 1u);
+        EXPECT_EQ(MCAN_writeRxFIFOAck(kBase, 0, st.getIdx), 0);
+        MCAN_getRxFIFOStatus(kBase, &st);
+        EXPECT_EQ(st.fillLvl, 0u);
+    });
+    sim::settings_clear();
+}
