@@ -171,6 +171,111 @@ private:
     bool first_ = false;
 };
 
+// The board's current/power monitor: a register pointer set by the first
+// byte of a write; a write of three bytes also stores a 16-bit register, most
+// significant byte first. The pointer survives the stop, so a later read
+// transaction returns the pointed register, most significant byte first:
+// configuration 0x00 and 0x01, calibration 0x02, shunt/temperature 0x03 and
+// device id 0x3F (the id code in bits 15:4, revision 1 in bits 3:0) with 16
+// bits, current 0x07 with 24 (the 20-bit two's-complement raw value in bits
+// 23:4). Bytes past the register's width read 0x00. A pointer to any other
+// register, and data written to the read-only 0x07 and 0x3F, are not
+// acknowledged. Simplification: the current is a set value, not a
+// conversion of a shunt voltage.
+class PowerMonitor : public Peer {
+public:
+    void reset() override
+    {
+        present = true;
+        pointer_ = 0;
+        config0_ = 0;
+        config1_ = 0;
+        calibration_ = 0;
+        shunt_temp_ = 0;
+        current_raw_ = 0;
+        id_code_ = i2c::kPowerMonitorIdCode;
+    }
+    void start() override
+    {
+        index_ = 0;
+        written_ = 0;
+    }
+    bool write(uint8_t byte) override
+    {
+        if (written_ == 0) {
+            written_++;
+            pointer_ = byte;
+            return reg16(pointer_) != nullptr || pointer_ == kCurrent || pointer_ == kDeviceId;
+        }
+        uint16_t *r = reg16(pointer_);
+        if (r == nullptr || written_ > 2) {
+            return false;  // read-only, or past the register
+        }
+        value_ = written_ == 1 ? static_cast<uint16_t>(byte << 8) : static_cast<uint16_t>(value_ | byte);
+        if (written_ == 2) {
+            *r = value_;
+        }
+        written_++;
+        return true;
+    }
+    uint8_t read() override
+    {
+        const uint32_t i = index_++;
+        if (pointer_ == kCurrent) {
+            const uint32_t v = (static_cast<uint32_t>(current_raw_) & 0xFFFFFu) << 4;
+            return i < 3 ? static_cast<uint8_t>(v >> (8 * (2 - i))) : 0u;
+        }
+        uint16_t v = 0;
+        if (pointer_ == kDeviceId) {
+            v = static_cast<uint16_t>((id_code_ << 4) | kRevision);
+        } else if (const uint16_t *r = reg16(pointer_)) {
+            v = *r;
+        }
+        return i < 2 ? static_cast<uint8_t>(v >> (8 * (1 - i))) : 0u;
+    }
+    int32_t current_raw_ = 0;
+    uint16_t id_code_ = i2c::kPowerMonitorIdCode;
+    uint16_t register_value(uint8_t reg)
+    {
+        const uint16_t *r = reg16(reg);
+        return r != nullptr ? *r : 0u;
+    }
+
+private:
+    static constexpr uint8_t kConfig0 = 0x00;
+    static constexpr uint8_t kConfig1 = 0x01;
+    static constexpr uint8_t kCalibration = 0x02;
+    static constexpr uint8_t kShuntTemp = 0x03;
+    static constexpr uint8_t kCurrent = 0x07;
+    static constexpr uint8_t kDeviceId = 0x3F;
+    static constexpr uint16_t kRevision = 0x1;
+
+    uint16_t *reg16(uint8_t reg)
+    {
+        switch (reg) {
+        case kConfig0:
+            return &config0_;
+        case kConfig1:
+            return &config1_;
+        case kCalibration:
+            return &calibration_;
+        case kShuntTemp:
+            return &shunt_temp_;
+        default:
+            return nullptr;
+        }
+    }
+
+    uint8_t pointer_ = 0;
+    uint16_t config0_ = 0;
+    uint16_t config1_ = 0;
+    uint16_t calibration_ = 0;
+    uint16_t shunt_temp_ = 0;
+    uint16_t value_ = 0;
+    uint32_t index_ = 0;
+    uint32_t written_ = 0;
+};
+
 class I2c : public Device {
 public:
     I2c() : Device("I2C"), step_event_(&I2c::on_step, this) {}
@@ -187,6 +292,7 @@ public:
         state_ = State{};
         memory_.reset();
         sensor_.reset();
+        monitor_.reset();
         lose_arbitration_ = false;
         transcript_.clear();
         apply_environment();
@@ -285,6 +391,9 @@ public:
         p->present = present;
     }
     void set_temperature_raw(uint16_t raw) { sensor_.temperature_ = raw; }
+    void set_current_raw(int32_t raw) { monitor_.current_raw_ = raw; }
+    void set_power_monitor_id(uint16_t code) { monitor_.id_code_ = code; }
+    uint16_t power_monitor_register(uint8_t reg) { return monitor_.register_value(reg); }
     uint8_t memory_byte(uint32_t offset) const { return memory_.byte(offset); }
     void lose_arbitration() { lose_arbitration_ = true; }
     std::vector<std::string> &transcript() { return transcript_; }
@@ -322,6 +431,9 @@ private:
         }
         if (address == i2c::kSensorAddress) {
             return &sensor_;
+        }
+        if (address == i2c::kPowerMonitorAddress) {
+            return &monitor_;
         }
         return nullptr;
     }
@@ -541,6 +653,7 @@ private:
     State state_;
     Memory memory_;
     Sensor sensor_;
+    PowerMonitor monitor_;
     bool lose_arbitration_ = false;
     std::vector<std::string> transcript_;
     Signal *hz_ = nullptr;
@@ -550,24 +663,40 @@ private:
 
 const Setting kAbsentSetting("i2c.absent", Setting::kInteger,
                               "address of a bus device taken off the bus (0x50 the memory, 0x4B the "
-                              "temperature sensor)",
+                              "temperature sensor, 0x40 the power monitor)",
                               0, 0x7F);
 const Setting kTemperatureSetting("i2c.temperature", Setting::kInteger,
                                   "the temperature sensor's raw register (12-bit two's complement in steps "
                                   "of 0.0625 degrees, left-justified; 0x1900 is 25.0)",
                                   0, 0xFFFF);
 
+const Setting kCurrentSetting("i2c.current", Setting::kInteger,
+                              "the power monitor's raw current (20-bit two's complement, in steps of the "
+                              "configured current LSB)",
+                              -524288, 524287);
+const Setting kMonitorIdSetting("i2c.monitor_id", Setting::kInteger,
+                                "the power monitor's 12-bit device-id code (another chip when it is not the "
+                                "board's)",
+                                0, 0xFFF);
+
 void I2c::apply_environment()
 {
     if (kAbsentSetting.is_set()) {
         const auto address = static_cast<uint32_t>(kAbsentSetting.integer());
-        if (address != i2c::kMemoryAddress && address != i2c::kSensorAddress) {
-            fail(Outcome::kUsage, "i2c.absent: no device at 0x%02X on the bus (0x50, 0x4B)", address);
+        if (address != i2c::kMemoryAddress && address != i2c::kSensorAddress &&
+            address != i2c::kPowerMonitorAddress) {
+            fail(Outcome::kUsage, "i2c.absent: no device at 0x%02X on the bus (0x50, 0x4B, 0x40)", address);
         }
         set_present(address, false);
     }
     if (kTemperatureSetting.is_set()) {
         set_temperature_raw(static_cast<uint16_t>(kTemperatureSetting.integer()));
+    }
+    if (kCurrentSetting.is_set()) {
+        set_current_raw(static_cast<int32_t>(kCurrentSetting.integer()));
+    }
+    if (kMonitorIdSetting.is_set()) {
+        set_power_monitor_id(static_cast<uint16_t>(kMonitorIdSetting.integer()));
     }
 }
 
@@ -595,6 +724,9 @@ namespace i2c {
 
 void set_present(uint32_t address, bool present) { model().set_present(address, present); }
 void set_temperature_raw(uint16_t raw) { model().set_temperature_raw(raw); }
+void set_current_raw(int32_t raw) { model().set_current_raw(raw); }
+void set_power_monitor_id(uint16_t code) { model().set_power_monitor_id(code); }
+uint16_t power_monitor_register(uint8_t reg) { return model().power_monitor_register(reg); }
 uint8_t memory_byte(uint32_t offset) { return model().memory_byte(offset); }
 void lose_arbitration_at_next_start() { model().lose_arbitration(); }
 const std::vector<std::string> &transcript() { return model().transcript(); }
