@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/time.h"
+
 namespace sim::i2c {
 
 constexpr uint32_t kBase = 0x57F7F800u;
@@ -41,6 +43,15 @@ uint8_t memory_byte(uint32_t offset);
 inline uint8_t kMemoryPattern(uint32_t offset) { return static_cast<uint8_t>(offset * 29u + 7u); }
 // The next start the module sends loses arbitration to another controller.
 void lose_arbitration_at_next_start();
+
+// Another controller on the bus addresses `address` (the module's own
+// address to reach it in target mode) after `delay`: it writes `write` (when
+// not empty), then reads `read` bytes (after a repeated start when it wrote),
+// then stops. It runs at 100 kHz.
+void external_transfer(uint32_t address, const std::vector<uint8_t> &write, uint32_t read,
+                       Time delay = microseconds(200));
+// The bytes that controller read from the module in its last transfer.
+const std::vector<uint8_t> &external_read();
 
 // What went over the bus since the last reset, one entry per condition or
 // byte: "S" start, "Sr" repeated start, "P" stop, "A50W+" address 0x50 for a

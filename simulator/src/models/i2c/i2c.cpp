@@ -17,9 +17,22 @@
 // while the module waits for the next byte (it stretches the clock), so it
 // cannot be cleared by writing ICSTR; likewise the next byte is received only
 // after ICDRR was read (or "receive ready" cleared). 10-bit addresses are
-// sent as one address (ICSAR's low 10 bits). Target mode (another controller
-// addressing this module) is not modelled. Reading ICIVR returns the lowest
+// sent as one address (ICSAR's low 10 bits). Reading ICIVR returns the lowest
 // enabled pending code and clears nothing.
+//
+// Target mode (ICMDR out of reset, controller bit clear): another controller
+// on the bus (external_transfer) addresses the module at its own address
+// (ICOAR's low 7 bits; anything else is not acknowledged). It runs at 100 kHz
+// with its own timing. The address sets "addressed as target" (ICSTR bit 9)
+// and bus busy, at a start and at a repeated start alike. Each byte it writes
+// lands in ICDRR with "receive ready"; while that is still set, it waits
+// (clock stretching). Each byte it reads waits for ICDXR with "transmit
+// ready" set, then goes out; it acknowledges every byte it reads but the
+// last, whose not-acknowledge ends the read (it sets no status in the
+// module). Its stop sets "stop condition detected" and frees the bus.
+// Simplifications: the module's own controller and the other controller are
+// never on the bus at once (no arbitration between them); the byte count
+// (ICCNT) plays no part in target mode.
 #include "sim/models/i2c.h"
 
 #include <cstdio>
@@ -276,9 +289,11 @@ private:
     uint32_t written_ = 0;
 };
 
+constexpr Time kExternalBit = microseconds(10);  // the other controller's 100 kHz
+
 class I2c : public Device {
 public:
-    I2c() : Device("I2C"), step_event_(&I2c::on_step, this) {}
+    I2c() : Device("I2C"), step_event_(&I2c::on_step, this), ext_event_(&I2c::on_ext_step, this) {}
 
     void connect()
     {
@@ -289,7 +304,9 @@ public:
     void reset() override
     {
         bus().scheduler().cancel(step_event_);
+        bus().scheduler().cancel(ext_event_);
         state_ = State{};
+        ext_ = External{};
         memory_.reset();
         sensor_.reset();
         monitor_.reset();
@@ -361,6 +378,8 @@ public:
             state_.dxr_full = true;
             if (state_.phase == Phase::kWaitTx) {
                 send_byte();
+            } else if (ext_.phase == ExtPhase::kWaitTx) {
+                ext_read_byte();
             }
             break;
         case kICMDR: write_mode(value); break;
@@ -397,8 +416,60 @@ public:
     uint8_t memory_byte(uint32_t offset) const { return memory_.byte(offset); }
     void lose_arbitration() { lose_arbitration_ = true; }
     std::vector<std::string> &transcript() { return transcript_; }
+    const std::vector<uint8_t> &external_read() const { return ext_.read; }
+
+    // Another controller addresses `address` after `delay`: writes `write`
+    // (when not empty), then reads `read` bytes (after a repeated start when
+    // it wrote), then stops.
+    void external_transfer(uint32_t address, const std::vector<uint8_t> &write, uint32_t read, Time delay)
+    {
+        if (ext_.phase != ExtPhase::kIdle) {
+            fail(Outcome::kModelError, "I2C: the other controller is still on the bus");
+        }
+        ext_ = External{};
+        ext_.address = address & 0x7Fu;
+        if (!write.empty()) {
+            ext_.ops.push_back({ExtOp::kStart, 0});
+            for (uint8_t b : write) {
+                ext_.ops.push_back({ExtOp::kWrite, b});
+            }
+        }
+        if (read != 0) {
+            ext_.ops.push_back({ExtOp::kStart, 1});
+            for (uint32_t i = 0; i < read; i++) {
+                ext_.ops.push_back({ExtOp::kRead, 0});
+            }
+        }
+        ext_.ops.push_back({ExtOp::kStop, 0});
+        ext_.phase = ExtPhase::kBetween;
+        bus().scheduler().schedule(ext_event_, bus().now() + delay);
+    }
 
 private:
+    // The other controller on the bus.
+    enum class ExtPhase : uint8_t {
+        kIdle,     // nothing to do
+        kBetween,  // the next operation is due
+        kAddress,  // start and address going out
+        kWrite,    // a byte going to the module
+        kWaitRx,   // the byte waits for the module's ICDRR to be free
+        kWaitTx,   // waits for the module's ICDXR
+        kRead,     // a byte coming from the module
+        kStop,     // stop going out
+    };
+    struct ExtOp {
+        enum Kind : uint8_t { kStart, kWrite, kRead, kStop } kind;
+        uint8_t value;  // kStart: 1 read, 0 write; kWrite: the byte
+    };
+    struct External {
+        ExtPhase phase = ExtPhase::kIdle;
+        uint32_t address = 0;
+        std::vector<ExtOp> ops;
+        size_t next = 0;
+        bool started = false;
+        uint8_t pending = 0;  // the byte waiting for ICDRR
+        std::vector<uint8_t> read;
+    };
     // The run's settings (i2c.absent, i2c.temperature) change the bus after
     // every reset.
     void apply_environment();
@@ -442,7 +513,7 @@ private:
     {
         uint32_t s = state_.str;
         s = state_.busy ? (s | kBB) : (s & ~kBB);
-        s = state_.phase == Phase::kWaitTx ? (s | kXRDY) : (s & ~kXRDY);
+        s = (state_.phase == Phase::kWaitTx || ext_.phase == ExtPhase::kWaitTx) ? (s | kXRDY) : (s & ~kXRDY);
         return s & kStatusBits;
     }
 
@@ -556,6 +627,8 @@ private:
         if (state_.phase == Phase::kWaitRx) {
             state_.phase = Phase::kByte;
             after(9);
+        } else if (ext_.phase == ExtPhase::kWaitRx) {
+            ext_deliver();
         }
     }
 
@@ -650,7 +723,115 @@ private:
         update_line();
     }
 
+    // --- the other controller
+
+    bool target_mode() const { return (state_.mdr & (kIRS | kMST)) == kIRS; }
+    void ext_after(uint32_t bits) { bus().scheduler().schedule(ext_event_, bus().now() + kExternalBit * bits); }
+    static void on_ext_step(void *self, Time) { static_cast<I2c *>(self)->ext_step(); }
+
+    // The module's ICDXR goes to the other controller.
+    void ext_read_byte()
+    {
+        ext_.phase = ExtPhase::kRead;
+        ext_after(9);
+    }
+
+    // The byte written reaches ICDRR.
+    void ext_deliver()
+    {
+        state_.drr = ext_.pending;
+        state_.str |= kRRDY;
+        ext_.phase = ExtPhase::kBetween;
+        ext_next();
+    }
+
+    // Starts the next operation of the script.
+    void ext_next()
+    {
+        if (ext_.next >= ext_.ops.size()) {
+            ext_.phase = ExtPhase::kIdle;
+            return;
+        }
+        const ExtOp op = ext_.ops[ext_.next++];
+        switch (op.kind) {
+        case ExtOp::kStart:
+            log(ext_.started ? "Sr" : "S");
+            ext_.started = true;
+            ext_.pending = op.value;  // the direction, until the address is out
+            state_.busy = true;
+            ext_.phase = ExtPhase::kAddress;
+            ext_after(10);
+            break;
+        case ExtOp::kWrite:
+            ext_.pending = op.value;
+            ext_.phase = ExtPhase::kWrite;
+            ext_after(9);
+            break;
+        case ExtOp::kRead:
+            if (state_.dxr_full) {
+                ext_read_byte();
+            } else {
+                ext_.phase = ExtPhase::kWaitTx;  // transmit ready: the module stretches the clock
+            }
+            break;
+        case ExtOp::kStop:
+            ext_.phase = ExtPhase::kStop;
+            ext_after(1);
+            break;
+        }
+    }
+
+    void ext_step()
+    {
+        switch (ext_.phase) {
+        case ExtPhase::kBetween:
+            ext_next();
+            break;
+        case ExtPhase::kAddress: {
+            const bool reading = ext_.pending != 0;
+            const bool ack = target_mode() && ext_.address == (state_.oar & 0x7Fu);
+            log("A%02X%c%c", ext_.address, reading ? 'R' : 'W', ack ? '+' : '-');
+            if (!ack) {
+                // Not acknowledged: the other controller gives up with a stop.
+                ext_.next = ext_.ops.size() - 1;
+                ext_next();
+                break;
+            }
+            state_.str |= kAAS;
+            ext_next();
+            break;
+        }
+        case ExtPhase::kWrite:
+            log("W%02X+", ext_.pending);
+            if ((state_.str & kRRDY) != 0) {
+                ext_.phase = ExtPhase::kWaitRx;  // ICDRR still full: the module stretches the clock
+                break;
+            }
+            ext_deliver();
+            break;
+        case ExtPhase::kRead: {
+            const uint8_t byte = static_cast<uint8_t>(state_.dxr);
+            state_.dxr_full = false;
+            ext_.read.push_back(byte);
+            log("R%02X", byte);
+            ext_next();
+            break;
+        }
+        case ExtPhase::kStop:
+            log("P");
+            state_.str |= kSCD;
+            state_.str &= ~kAAS;
+            state_.busy = false;
+            ext_.phase = ExtPhase::kIdle;
+            break;
+        default:
+            break;
+        }
+        update_line();
+    }
+
     State state_;
+    External ext_;
     Memory memory_;
     Sensor sensor_;
     PowerMonitor monitor_;
@@ -659,6 +840,7 @@ private:
     Signal *hz_ = nullptr;
     Signal *gate_ = nullptr;
     Event step_event_;
+    Event ext_event_;
 };
 
 const Setting kAbsentSetting("i2c.absent", Setting::kInteger,
@@ -730,6 +912,11 @@ uint16_t power_monitor_register(uint8_t reg) { return model().power_monitor_regi
 uint8_t memory_byte(uint32_t offset) { return model().memory_byte(offset); }
 void lose_arbitration_at_next_start() { model().lose_arbitration(); }
 const std::vector<std::string> &transcript() { return model().transcript(); }
+void external_transfer(uint32_t address, const std::vector<uint8_t> &write, uint32_t read, Time delay)
+{
+    model().external_transfer(address, write, read, delay);
+}
+const std::vector<uint8_t> &external_read() { return model().external_read(); }
 void clear_transcript() { model().transcript().clear(); }
 
 }  // namespace i2c
