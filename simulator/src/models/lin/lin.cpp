@@ -197,8 +197,8 @@ const Setting kNodeUnknownId("lin.node.unknown_id", Setting::kInteger,
 // While the module is commander, the node listens: it takes every frame the
 // module sends (its length from the bytes on the wire, as a listener framing
 // by bus idle) and checks the identifier's parity bits and the checksum.
-// When it finds the module a responder at its start (50 ms after reset), it
-// is the commander: every 30 ms it sends the next frame of its schedule, a
+// When it finds the module a responder at its start (50 ms after the module
+// first left software reset in LIN mode), it is the commander: every 30 ms it sends the next frame of its schedule, a
 // header whose response it publishes, or whose response of a known length it
 // expects from the module; 60 ms after the sleep command (identifier 0x3C,
 // data 00 FF FF FF FF FF FF FF) it sends a wake-up pulse, and its next frame
@@ -216,6 +216,8 @@ public:
     void frame_from_module(const lin::Frame &frame, Time module_bit);
     // A response the module sent as responder, at its end.
     void response_from_module(const lin::Frame &frame, Time module_bit);
+    // The module left software reset in LIN mode.
+    void module_released();
 
     Time bit() const { return bit_; }
     const std::vector<lin::Frame> &frames() const { return frames_; }
@@ -228,7 +230,7 @@ private:
         uint8_t length;
         uint8_t data[8];
     };
-    enum class Phase : uint8_t { kOff, kStart, kHeader, kPublishing, kAwaiting, kGap, kAsleep };
+    enum class Phase : uint8_t { kOff, kWaiting, kStart, kHeader, kPublishing, kAwaiting, kGap, kAsleep };
 
     static constexpr uint8_t kSleepId = 0x3C;
     static constexpr Slot kSchedule[] = {
@@ -369,6 +371,9 @@ public:
                 stop_all();
             } else if (!was_released) {
                 state_.flags = kFlagTxEmpty | (lin_mode() ? 0u : kFlagTxReady);
+                if (lin_mode()) {
+                    node_.module_released();
+                }
             }
             break;
         }
@@ -889,8 +894,15 @@ void Node::reset(Bus &bus)
         slots_[count_++] = kSchedule[i];
     }
     index_ = 0;
-    phase_ = Phase::kStart;
-    bus.scheduler().schedule(event_, bus.now() + kNodeStart);
+    phase_ = Phase::kWaiting;
+}
+
+void Node::module_released()
+{
+    if (phase_ == Phase::kWaiting) {
+        phase_ = Phase::kStart;
+        bus_->scheduler().schedule(event_, bus_->now() + kNodeStart);
+    }
 }
 
 void Node::check_rate(Time module_bit) const
@@ -921,7 +933,7 @@ void Node::frame_from_module(const lin::Frame &frame, Time module_bit)
     if (phase_ == Phase::kOff) {
         return;
     }
-    if (phase_ != Phase::kStart && phase_ != Phase::kGap) {
+    if (phase_ != Phase::kWaiting && phase_ != Phase::kStart && phase_ != Phase::kGap) {
         fail(Outcome::kModelError, "LIN node: the module sent a header while the node was commander");
     }
     check_rate(module_bit);
@@ -1036,6 +1048,7 @@ void Node::advance()
         return;
     }
     case Phase::kOff:
+    case Phase::kWaiting:
         return;
     }
 }
