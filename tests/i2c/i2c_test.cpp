@@ -418,14 +418,176 @@ SIM_TEST(I2c, PolledTransferKeepsToItsTimeout)
     I2C_close(h);
 }
 
-SIM_TEST(I2c, TargetModeTransactionsAreRefused)
+SIM_TEST(I2c, TargetModeWithoutInterruptsIsRefused)
 {
     start();
-    I2C_Handle h = open(kInterrupt);
+    I2C_Handle h = open(kPolled);
     ASSERT_NE(h, nullptr);
     uint8_t b;
     I2C_Transaction t = txn(0, nullptr, 0, &b, 1);
     t.controllerMode = false;
     EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_ERR);
+    I2C_close(h);
+}
+
+// ---------------------------------------------------------------------------
+// Target mode: another controller on the bus addresses this module at its own
+// address (0x1C).
+
+namespace {
+
+constexpr uint32_t kOwn = 0x1Cu;
+
+I2C_Transaction targetTxn(const void *w, size_t wn, void *r, size_t rn)
+{
+    I2C_Transaction t = txn(0, w, wn, r, rn);
+    t.controllerMode = false;
+    return t;
+}
+
+std::vector<uint8_t> block(uint32_t n, uint8_t first)
+{
+    std::vector<uint8_t> b(n);
+    for (uint32_t i = 0; i < n; i++) {
+        b[i] = static_cast<uint8_t>(first + 7u * i);
+    }
+    return b;
+}
+
+// Callback-mode completions with the counts they reported.
+struct Report {
+    int32_t result;
+    size_t readCount;
+    size_t writeCount;
+};
+std::vector<Report> gReports;
+void report(I2C_Handle, I2C_Transaction *t, int32_t result) { gReports.push_back({result, t->readCount, t->writeCount}); }
+
+}  // namespace
+
+// The remote controller writes a block, then reads it back; the transcript
+// is the bus as it saw it.
+SIM_TEST(I2cTarget, ControllerWritesABlockAndReadsItBack)
+{
+    start();
+    I2C_Handle h = open(kInterrupt);
+    ASSERT_NE(h, nullptr);
+    const std::vector<uint8_t> sent = block(16, 0x31);
+    sim::i2c::clear_transcript();
+    sim::i2c::external_transfer(kOwn, sent, 0);
+    uint8_t in[16] = {};
+    I2C_Transaction t = targetTxn(nullptr, 0, in, sizeof(in));
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_SUCCESS);
+    EXPECT_EQ(t.readCount, 16u);
+    EXPECT_EQ(std::vector<uint8_t>(in, in + 16), sent);
+    const std::vector<std::string> bus = transcript();
+    ASSERT_EQ(bus.size(), 19u);
+    EXPECT_EQ(bus[1], "A1CW+");
+    EXPECT_EQ(bus[2], "W31+");
+    EXPECT_EQ(bus.back(), "P");
+
+    sim::i2c::external_transfer(kOwn, {}, 16);
+    t = targetTxn(in, sizeof(in), nullptr, 0);
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_SUCCESS);
+    EXPECT_EQ(t.writeCount, 16u);
+    EXPECT_EQ(sim::i2c::external_read(), sent);
+    I2C_close(h);
+}
+
+// A remote controller that stops after 5 of the 16 bytes the target takes:
+// the transaction ends at the stop with the count it got.
+SIM_TEST(I2cTarget, ControllerThatStopsEarly)
+{
+    start();
+    I2C_Handle h = open(kInterrupt);
+    ASSERT_NE(h, nullptr);
+    const std::vector<uint8_t> sent = block(5, 0x80);
+    sim::i2c::external_transfer(kOwn, sent, 0);
+    uint8_t in[16] = {};
+    I2C_Transaction t = targetTxn(nullptr, 0, in, sizeof(in));
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_SUCCESS);
+    EXPECT_EQ(t.readCount, 5u);
+    EXPECT_EQ(std::vector<uint8_t>(in, in + 5), sent);
+    I2C_close(h);
+}
+
+// Write, repeated start, read, in blocking mode: the caller wakes once, at
+// the stop, with the counts of both parts; the next transfer waits for its
+// own stop (no completion left over).
+SIM_TEST(I2cTarget, RepeatedStartInBlockingModeEndsOnce)
+{
+    start();
+    I2C_Handle h = open(kInterrupt);
+    ASSERT_NE(h, nullptr);
+    const uint8_t out[4] = {0xD0, 0xD1, 0xD2, 0xD3};
+    uint8_t pointer = 0;
+    sim::i2c::clear_transcript();
+    sim::i2c::external_transfer(kOwn, {0x05}, 4);
+    I2C_Transaction t = targetTxn(out, sizeof(out), &pointer, 1);
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_SUCCESS);
+    EXPECT_EQ(pointer, 0x05u);
+    EXPECT_EQ(t.readCount, 1u);
+    EXPECT_EQ(t.writeCount, 4u);
+    EXPECT_EQ(sim::i2c::external_read(), std::vector<uint8_t>(out, out + 4));
+    EXPECT_EQ(transcript(), (std::vector<std::string>{"S", "A1CW+", "W05+", "Sr", "A1CR+", "RD0", "RD1", "RD2", "RD3",
+                                                      "P"}));
+
+    const std::vector<uint8_t> later = block(3, 0x11);
+    sim::i2c::external_transfer(kOwn, later, 0, sim::milliseconds(2));
+    const sim::Time t0 = bus().now();
+    uint8_t in[3] = {};
+    t = targetTxn(nullptr, 0, in, sizeof(in));
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_SUCCESS);
+    EXPECT_GE(bus().now() - t0, sim::milliseconds(2));
+    EXPECT_EQ(std::vector<uint8_t>(in, in + 3), later);
+    I2C_close(h);
+}
+
+// In callback mode the part before the repeated start is reported with -9,
+// then the whole with 0; the buffers serve the second part from their start.
+SIM_TEST(I2cTarget, RepeatedStartInCallbackModeReportsBothParts)
+{
+    start();
+    gReports.clear();
+    I2C_Handle h = open(kInterrupt, I2C_MODE_CALLBACK, report);
+    ASSERT_NE(h, nullptr);
+    const uint8_t out[4] = {0xE0, 0xE1, 0xE2, 0xE3};
+    uint8_t in[2] = {};
+    sim::i2c::external_transfer(kOwn, {0x42}, 4);
+    I2C_Transaction t = targetTxn(out, sizeof(out), in, sizeof(in));
+    ASSERT_EQ(I2C_transfer(h, &t), I2C_STS_SUCCESS);
+    ClockP_usleep(5000u);  // the remote controller's transfer ends meanwhile
+    ASSERT_EQ(gReports.size(), 2u);
+    EXPECT_EQ(gReports[0].result, I2C_STS_RESTART);
+    EXPECT_EQ(gReports[0].readCount, 1u);
+    EXPECT_EQ(gReports[1].result, I2C_STS_SUCCESS);
+    EXPECT_EQ(gReports[1].writeCount, 4u);
+    EXPECT_EQ(in[0], 0x42u);
+    EXPECT_EQ(sim::i2c::external_read(), std::vector<uint8_t>(out, out + 4));
+    I2C_close(h);
+}
+
+// A remote controller that reads more bytes than the target has to send
+// (or none at all) gets filler bytes: every transmit request is served and
+// the transfer ends at the stop.
+SIM_TEST(I2cTarget, ReadsPastTheBytesGetFillers)
+{
+    start();
+    I2C_Handle h = open(kInterrupt);
+    ASSERT_NE(h, nullptr);
+    const struct {
+        size_t have;
+        uint32_t read;
+    } cases[] = {{2, 4}, {0, 3}};
+    for (const auto &c : cases) {
+        const uint8_t out[2] = {0x5A, 0xA5};
+        uint8_t pointer = 0;
+        sim::i2c::external_transfer(kOwn, {0x01}, c.read);
+        I2C_Transaction t = targetTxn(c.have != 0 ? out : nullptr, c.have, &pointer, 1);
+        EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_SUCCESS) << "bytes " << c.have;
+        std::vector<uint8_t> expected(out, out + c.have);
+        expected.resize(c.read, 0x00);
+        EXPECT_EQ(sim::i2c::external_read(), expected) << "bytes " << c.have;
+    }
     I2C_close(h);
 }

@@ -60,7 +60,9 @@ TEST(LinDriver, ProtectedIdentifiers)
         uint16_t id;
         uint16_t pid;
     } cases[] = {{0x10, 0x50}, {0x11, 0x11}, {0x12, 0x92}, {0x13, 0xD3}, {0x14, 0x14}, {0x15, 0x55},
-                 {0x16, 0xD6}, {0x17, 0x97}, {0x18, 0xD8}, {0x3C, 0x3C}, {0x00, 0x80}, {0x3F, 0xBF}};
+                 {0x16, 0xD6}, {0x17, 0x97}, {0x18, 0xD8}, {0x3C, 0x3C}, {0x00, 0x80}, {0x3F, 0xBF},
+                 // Bits above the 6-bit identifier are masked off, never mixed into the parity bits.
+                 {0x52, 0x92}, {0xFF, 0xBF}, {0x40, 0x80}};
     for (const auto &c : cases) {
         EXPECT_EQ(LIN_generateParityID(c.id), c.pid) << "identifier " << c.id;
     }
@@ -324,4 +326,44 @@ SIM_TEST(LinModel, SciCharactersLoopBackThroughTheReceiveInterrupt)
     EXPECT_LT(chars[0].end - t0, 12u * kBitTime);
     EXPECT_EQ(rd(RGL_APP_LIN_SCIFLR) & 0x02000200u, 0u);  // no overrun, nothing pending
     HwiP_destruct(&h0);
+}
+
+// SCI multi-buffer mode: a write of transmit byte 0 sends the frame of eight
+// characters, byte 0 first; in loopback the frame comes back in the receive
+// bytes with receive ready, which a read of receive byte 0 takes.
+SIM_TEST(LinModel, SciMultiBufferFrameGoesOutByteZeroFirst)
+{
+    start();
+    LIN_initModule(kBase);
+    LIN_enableIntLoopback(kBase);
+    LIN_enterSoftwareReset(kBase);
+    LIN_enableSCIMode(kBase);
+    LIN_setSCIStopBits(kBase, LIN_SCI_STOP_ONE);
+    LIN_disableSCIParity(kBase);
+    LIN_enableMultibufferMode(kBase);
+    LIN_setSCICharLength(kBase, 8);
+    LIN_setSCIFrameLength(kBase, 8);
+    LIN_exitSoftwareReset(kBase);
+
+    const uint16_t sent[8] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7};
+    const sim::Time t0 = bus().now();
+    LIN_sendData(kBase, sent);  // byte 0 last: its write starts the frame
+    EXPECT_FALSE(LIN_isTxBufferEmpty(kBase));
+    while (!LIN_isSCIDataAvailable(kBase)) {
+    }
+    const std::vector<sim::lin::Character> &chars = sim::lin::characters();
+    ASSERT_EQ(chars.size(), 8u);
+    for (uint32_t i = 0; i < 8; i++) {
+        EXPECT_EQ(chars[i].value, sent[i]) << "character " << i;
+    }
+    // Eight characters of start, 8 data and 1 stop bit.
+    EXPECT_GE(chars[7].end - t0, 80u * kBitTime);
+    EXPECT_LT(chars[7].end - t0, 81u * kBitTime);
+    EXPECT_TRUE(LIN_isTxBufferEmpty(kBase));
+    uint16_t received[8] = {};
+    LIN_getData(kBase, received);
+    for (uint32_t i = 0; i < 8; i++) {
+        EXPECT_EQ(received[i], sent[i]) << "byte " << i;
+    }
+    EXPECT_FALSE(LIN_isSCIDataAvailable(kBase));  // taken with receive byte 0
 }

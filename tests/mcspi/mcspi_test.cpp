@@ -13,6 +13,7 @@
 
 #include "hw_access.h"
 #include "sim/machine.h"
+#include "sim/models/mcspi.h"
 #include "sim/testing.h"
 
 // The program's generated tables.
@@ -762,4 +763,71 @@ SIM_TEST(McspiDriver, ClosedHandlesAndUnknownChannelModesAreRefused)
     EXPECT_EQ(MCSPI_transfer(h, &t), SystemP_FAILED);
     EXPECT_EQ(t.status, MCSPI_TRANSFER_INVALID);
     EXPECT_EQ(log.count(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Peripheral mode: another controller on the bus clocks the words.
+
+namespace {
+
+// Opens instance A as peripheral (no loopback) in `operMode`, exchanges a
+// block with the other controller and checks both directions.
+void expectPeripheralExchange(uint32_t operMode, uint32_t dataSize, uint32_t count)
+{
+    start(operMode);
+    MCSPI_OpenParams p;
+    MCSPI_OpenParams_init(&p);
+    p.msMode = MCSPI_MS_MODE_PERIPHERAL;
+    p.mcspiDmaIndex = operMode == MCSPI_OPER_MODE_DMA ? 0 : -1;
+    MCSPI_Handle h = MCSPI_open(0, &p);
+    ASSERT_NE(h, nullptr);
+    MCSPI_ChConfig ch = channel0();
+    ASSERT_EQ(MCSPI_chConfig(h, &ch), SystemP_SUCCESS);
+    if (operMode == MCSPI_OPER_MODE_DMA) {
+        MCSPI_DmaChConfig dma;
+        MCSPI_DmaChConfig_init(&dma);
+        dma.edmaRxChId = 0u;
+        dma.edmaTxChId = 1u;
+        ASSERT_EQ(MCSPI_dmaChConfig(h, &ch, &dma), SystemP_SUCCESS);
+    }
+    const uint32_t bpw = dataSize <= 8 ? 1u : (dataSize <= 16 ? 2u : 4u);
+    const uint32_t mask = dataSize == 32 ? 0xFFFFFFFFu : ((1u << dataSize) - 1u);
+    static uint8_t tx[4 * 64];
+    static uint8_t rx[4 * 64];
+    fillPattern(tx, bpw, count);
+    memset(rx, 0xEE, sizeof rx);
+    std::vector<uint32_t> fromController(count);
+    for (uint32_t i = 0; i < count; i++) {
+        fromController[i] = (0x3C5A9600u + i * 0x11u) & mask;
+    }
+    sim::mcspi::external_transfer(fromController);
+    MCSPI_Transaction t = transaction(dataSize, count, tx, rx);
+    ASSERT_EQ(MCSPI_transfer(h, &t), SystemP_SUCCESS);
+    EXPECT_EQ(t.status, MCSPI_TRANSFER_COMPLETED);
+    const std::vector<uint32_t> &toController = sim::mcspi::external_received();
+    ASSERT_EQ(toController.size(), count);
+    for (uint32_t i = 0; i < count; i++) {
+        EXPECT_EQ(wordAt(rx, bpw, i), fromController[i]) << "word " << i << " from the controller";
+        EXPECT_EQ(toController[i], wordAt(tx, bpw, i) & mask) << "word " << i << " to the controller";
+    }
+    EXPECT_EQ(rx[count * bpw], 0xEEu) << "nothing written past the last word";
+    EXPECT_EQ(rd(MCSPI_IRQSTATUS) & 0xAu, 0u) << "no underflow or overflow";
+    MCSPI_close(h);
+}
+
+}  // namespace
+
+SIM_TEST(McspiPeripheral, PolledExchangesABlockWithTheController)
+{
+    expectPeripheralExchange(MCSPI_OPER_MODE_POLLED, 8, 32);
+}
+
+SIM_TEST(McspiPeripheral, InterruptExchangesABlockWithTheController)
+{
+    expectPeripheralExchange(MCSPI_OPER_MODE_INTERRUPT, 16, 48);
+}
+
+SIM_TEST(McspiPeripheral, DmaExchangesABlockWithTheController)
+{
+    expectPeripheralExchange(MCSPI_OPER_MODE_DMA, 8, 64);
 }

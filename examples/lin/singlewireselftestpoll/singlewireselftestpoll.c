@@ -15,6 +15,7 @@
 #define APP_LIN_ID_BASE (16U)
 #define APP_LIN_RESULT_PASS (0xABCDU)
 #define APP_LIN_RESULT_FAIL (0xFFFFU)
+#define APP_LIN_FLAG_RX_MATCH (0x4000U) /* received identifier matched */
 
 static uint16_t txData[APP_LIN_FRAME_MAX] = {0x11U, 0x34U, 0x56U, 0x78U, 0x9AU, 0xABU, 0xCDU, 0xEFU};
 static uint16_t rxData[APP_LIN_FRAME_MAX];
@@ -46,7 +47,8 @@ void singlewireselftestpoll_main(void *args)
         }
         while (!LIN_isRxMatch(APP_LIN_BASE_ADDR)) {
         }
-        LIN_clearInterruptStatus(APP_LIN_BASE_ADDR, LIN_INT_ID);
+        /* The identifier flag and the match flag waited on above. */
+        LIN_clearInterruptStatus(APP_LIN_BASE_ADDR, LIN_INT_ID | APP_LIN_FLAG_RX_MATCH);
 
         LIN_getData(APP_LIN_BASE_ADDR, rxData);
         for (uint32_t i = 0U; i < length; i++) {

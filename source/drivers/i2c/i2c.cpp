@@ -1,4 +1,5 @@
-// I2C driver: controller mode, interrupt-driven or polled.
+// I2C driver: controller mode, interrupt-driven or polled, and target mode
+// (addressed by another controller), interrupt-driven.
 #include "i2c.h"
 
 #include <cstddef>
@@ -24,6 +25,7 @@ constexpr uint32_t kICDRR = offsetof(RGL_app_i2cRegs, ICDRR);
 constexpr uint32_t kICSAR = offsetof(RGL_app_i2cRegs, ICSAR);
 constexpr uint32_t kICDXR = offsetof(RGL_app_i2cRegs, ICDXR);
 constexpr uint32_t kICMDR = offsetof(RGL_app_i2cRegs, ICMDR);
+constexpr uint32_t kICIVR = offsetof(RGL_app_i2cRegs, ICIVR);
 constexpr size_t kMaxByteCount = 0xFFFFU;  // ICCNT is 16 bits wide
 constexpr uint32_t kICPSC = offsetof(RGL_app_i2cRegs, ICPSC);
 
@@ -34,6 +36,14 @@ constexpr uint32_t kProbeBusyPolls = 10000U;
 constexpr uint32_t kProbeSleepUs = 30000U;
 constexpr uint32_t kOwnAddrDuringInit = 0x10U;
 constexpr uint32_t kInitMode = I2C_MDR_FREE | I2C_MDR_MST;  // 0x4400
+constexpr uint32_t kTargetEnables = 0x7EU;  // everything but arbitration lost
+
+// Interrupt vector codes (ICIVR).
+constexpr uint32_t kVecNoAck = 2U;
+constexpr uint32_t kVecAccessReady = 3U;
+constexpr uint32_t kVecReceiveReady = 4U;
+constexpr uint32_t kVecTransmitReady = 5U;
+constexpr uint32_t kVecStop = 6U;
 
 inline uint32_t rd(uint32_t base, uint32_t off) { return HW_RD_REG32_RAW(base + off); }
 inline void wr(uint32_t base, uint32_t off, uint32_t v) { HW_WR_REG32_RAW(base + off, v); }
@@ -185,6 +195,100 @@ void controller_isr(I2C_Handle handle)
     complete(handle, result);
 }
 
+// Target: the next byte for the remote controller, or a filler byte once
+// the write bytes are used up (or there were none), so that every transmit
+// request is served and the remote controller's read ends.
+void target_send(I2C_Object *o)
+{
+    uint32_t byte = 0U;
+    if (o->writeCountIdx != 0U) {
+        byte = *o->writeBufIdx++;
+        o->writeCountIdx--;
+    }
+    wr(o->baseAddr, kICDXR, byte);
+}
+
+// Target: addressed by the remote controller, at a start or a repeated start.
+void target_addressed(I2C_Handle handle)
+{
+    I2C_Object *o = handle->object;
+    const uint32_t base = o->baseAddr;
+    if (o->state == I2C_STATE_IDLE) {
+        o->state = I2C_STATE_TARGET_ADDRESSED;
+        wr(base, kICSTR, I2C_INT_ALL);
+        wr(base, kICIMR, kTargetEnables);
+    } else {
+        I2C_Transaction *t = o->currentTransaction;
+        if (o->i2cParams.transferMode == I2C_MODE_CALLBACK) {
+            // The part before the repeated start is reported with its own
+            // counts; then the buffers, with their full counts, serve the
+            // part after it from their beginning.
+            const size_t readCount = t->readCount;
+            const size_t writeCount = t->writeCount;
+            t->readCount -= o->readCountIdx;
+            t->writeCount -= o->writeCountIdx;
+            o->i2cParams.transferCallbackFxn(handle, t, I2C_STS_RESTART);
+            t->readCount = readCount;
+            t->writeCount = writeCount;
+            o->writeBufIdx = static_cast<const uint8_t *>(t->writeBuf);
+            o->writeCountIdx = t->writeCount;
+            o->readBufIdx = static_cast<uint8_t *>(t->readBuf);
+            o->readCountIdx = t->readCount;
+        }
+        // In blocking mode the driver's own callback would wake the caller
+        // now and again at the stop: the transaction just goes on, and its
+        // counts at the end cover both parts.
+        o->state = I2C_STATE_TARGET_RESTARTED;
+    }
+    if ((rd(base, kICSTR) & I2C_INT_TRANSMIT_READY) != 0U && o->writeCountIdx != 0U) {
+        target_send(o);
+    }
+    wr(base, kICSTR, I2C_STS_ADRR_TARGET);
+}
+
+void target_isr(I2C_Handle handle)
+{
+    I2C_Object *o = handle->object;
+    const uint32_t base = o->baseAddr;
+    // Being addressed is served before any data request that came with it,
+    // so that the data belong to the right part of the transaction.
+    if ((rd(base, kICSTR) & I2C_STS_ADRR_TARGET) != 0U) {
+        target_addressed(handle);
+        return;
+    }
+    switch (rd(base, kICIVR) & 0x7U) {
+    case kVecNoAck:
+        wr(base, kICIMR, 0U);
+        wr(base, kICSTR, I2C_INT_ALL);
+        complete(handle, I2C_STS_ERR_NO_ACK);
+        break;
+    case kVecAccessReady:
+        wr(base, kICSTR, I2C_INT_ADRR_READY_ACESS);
+        break;
+    case kVecReceiveReady: {
+        const uint8_t byte = static_cast<uint8_t>(rd(base, kICDRR));
+        if (o->readCountIdx != 0U) {
+            *o->readBufIdx++ = byte;
+            o->readCountIdx--;
+        }
+        wr(base, kICSTR, I2C_INT_RECV_READY);
+        break;
+    }
+    case kVecTransmitReady:
+        target_send(o);
+        break;
+    case kVecStop:
+        wr(base, kICSTR, I2C_INT_ALL);
+        complete(handle, I2C_STS_SUCCESS);
+        if (o->currentTransaction == nullptr) {
+            clr_bits(base, kICIMR, 0x7FU);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 void i2c_isr(void *arg)
 {
     I2C_Handle handle = static_cast<I2C_Handle>(arg);
@@ -196,7 +300,11 @@ void i2c_isr(void *arg)
         wr(o->baseAddr, kICSTR, I2C_INT_ALL);
         return;
     }
-    controller_isr(handle);
+    if (o->currentTransaction->controllerMode) {
+        controller_isr(handle);
+    } else {
+        target_isr(handle);
+    }
 }
 
 void start_interrupt(I2C_Handle handle, I2C_Transaction *t)
@@ -367,6 +475,19 @@ void start_transfer(I2C_Handle handle, I2C_Transaction *t)
     o->readBufIdx = static_cast<uint8_t *>(t->readBuf);
     o->readCountIdx = t->readCount;
     o->intStatusErr = 0U;
+    if (!t->controllerMode) {
+        // Target: wait to be addressed.
+        const uint32_t base = o->baseAddr;
+        wr(base, kICSTR, I2C_INT_ALL);
+        wr(base, kICIMR, I2C_INT_ADRR_TARGET);
+        wr(base, kICCNT, 0U);
+        wr(base, kICMDR, I2C_MDR_FREE);
+        set_bits(base, kICMDR, I2C_MDR_IRS);
+        if (t->expandSA) {
+            set_bits(base, kICMDR, I2C_MDR_XA);
+        }
+        return;
+    }
     if (handle->hwAttrs->enableIntr) {
         // A transaction that failed ends with a stop still going out: the
         // start waits for it, or that stop would end this transaction too.
@@ -568,8 +689,8 @@ int32_t I2C_transfer(I2C_Handle handle, I2C_Transaction *transaction)
         transaction->readCount > kMaxByteCount) {
         return I2C_STS_ERR;
     }
-    // Only the controller side of the bus is served.
-    if (!transaction->controllerMode) {
+    // Target mode is served by the interrupt only.
+    if (!transaction->controllerMode && !handle->hwAttrs->enableIntr) {
         return I2C_STS_ERR;
     }
     if (transaction->timeout == 0U) {

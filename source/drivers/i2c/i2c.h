@@ -44,6 +44,9 @@ extern "C" {
 #define I2C_STATE_WRITE ((uint8_t)1U)
 #define I2C_STATE_READ ((uint8_t)2U)
 #define I2C_STATE_ERROR ((uint8_t)255U)
+/* Target states: addressed, and addressed again after a repeated start. */
+#define I2C_STATE_TARGET_ADDRESSED ((uint8_t)3U)
+#define I2C_STATE_TARGET_RESTARTED ((uint8_t)4U)
 
 /** Register block of the I2C module. */
 typedef struct {

@@ -60,6 +60,10 @@ void LIN_initModule(uint32_t base)
 
 uint16_t LIN_generateParityID(uint16_t identifier)
 {
+    // Only the 6 identifier bits are protected: higher bits would overwrite
+    // the parity bits (or land outside the identifier byte), so they are
+    // masked off.
+    identifier = static_cast<uint16_t>(identifier & 0x3FU);
     const uint32_t p0 = bit(identifier, 0) ^ bit(identifier, 1) ^ bit(identifier, 2) ^ bit(identifier, 4);
     const uint32_t p1 = (bit(identifier, 1) ^ bit(identifier, 3) ^ bit(identifier, 4) ^ bit(identifier, 5)) ^ 1U;
     return static_cast<uint16_t>(identifier | (p0 << 6) | (p1 << 7));

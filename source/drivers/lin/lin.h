@@ -492,7 +492,8 @@ static inline uint16_t LIN_readSCICharBlocking(uint32_t base, bool emulation)
 /* The default LIN set-up: commander, enhanced checksum, parity on, one-byte
  * frames, every source disabled; ends with the module released. */
 void LIN_initModule(uint32_t base);
-/* The protected identifier of a 6-bit identifier (parity bits 6 and 7). */
+/* The protected identifier of a 6-bit identifier (parity bits 6 and 7); bits
+ * above the identifier are masked off. */
 uint16_t LIN_generateParityID(uint16_t identifier);
 /* Writes the frame's data bytes (frame length from the format register),
  * byte 0 last; NULL writes nothing. */

@@ -13,7 +13,8 @@ constexpr uint32_t kSize = 0x100u;
 constexpr uint32_t kLine0 = 10;  // device line of interrupt line 0 (interrupt 26)
 constexpr uint32_t kLine1 = 11;  // device line of interrupt line 1 (interrupt 27)
 
-// A LIN frame the module sent as commander (header and response).
+// A LIN frame (header and response): the module's as commander, or one on
+// the bus.
 struct Frame {
     Time end;           // when its checksum byte ended
     uint8_t pid;        // the identifier byte as sent
@@ -30,6 +31,9 @@ struct Character {
 
 // Everything sent since the device's reset.
 const std::vector<Frame> &frames();
+// Every complete frame the other node on the bus took or sent (header and
+// response), whoever sent the response.
+const std::vector<Frame> &bus_frames();
 const std::vector<Character> &characters();
 
 // The LIN checksum: the inverted 8-bit sum with end-around carry of the data

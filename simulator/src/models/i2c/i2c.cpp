@@ -17,9 +17,22 @@
 // while the module waits for the next byte (it stretches the clock), so it
 // cannot be cleared by writing ICSTR; likewise the next byte is received only
 // after ICDRR was read (or "receive ready" cleared). 10-bit addresses are
-// sent as one address (ICSAR's low 10 bits). Target mode (another controller
-// addressing this module) is not modelled. Reading ICIVR returns the lowest
+// sent as one address (ICSAR's low 10 bits). Reading ICIVR returns the lowest
 // enabled pending code and clears nothing.
+//
+// Target mode (ICMDR out of reset, controller bit clear): another controller
+// on the bus (external_transfer) addresses the module at its own address
+// (ICOAR's low 7 bits; anything else is not acknowledged). It runs at 100 kHz
+// with its own timing. The address sets "addressed as target" (ICSTR bit 9)
+// and bus busy, at a start and at a repeated start alike. Each byte it writes
+// lands in ICDRR with "receive ready"; while that is still set, it waits
+// (clock stretching). Each byte it reads waits for ICDXR with "transmit
+// ready" set, then goes out; it acknowledges every byte it reads but the
+// last, whose not-acknowledge ends the read (it sets no status in the
+// module). Its stop sets "stop condition detected" and frees the bus.
+// Simplifications: the module's own controller and the other controller are
+// never on the bus at once (no arbitration between them); the byte count
+// (ICCNT) plays no part in target mode.
 #include "sim/models/i2c.h"
 
 #include <cstdio>
@@ -171,9 +184,116 @@ private:
     bool first_ = false;
 };
 
+// The board's current/power monitor: a register pointer set by the first
+// byte of a write; a write of three bytes also stores a 16-bit register, most
+// significant byte first. The pointer survives the stop, so a later read
+// transaction returns the pointed register, most significant byte first:
+// configuration 0x00 and 0x01, calibration 0x02, shunt/temperature 0x03 and
+// device id 0x3F (the id code in bits 15:4, revision 1 in bits 3:0) with 16
+// bits, current 0x07 with 24 (the 20-bit two's-complement raw value in bits
+// 23:4). Bytes past the register's width read 0x00. A pointer to any other
+// register, and data written to the read-only 0x07 and 0x3F, are not
+// acknowledged. Simplification: the current is a set value, not a
+// conversion of a shunt voltage.
+class PowerMonitor : public Peer {
+public:
+    void reset() override
+    {
+        present = true;
+        pointer_ = 0;
+        config0_ = 0;
+        config1_ = 0;
+        calibration_ = 0;
+        shunt_temp_ = 0;
+        current_raw_ = 0;
+        id_code_ = i2c::kPowerMonitorIdCode;
+    }
+    void start() override
+    {
+        index_ = 0;
+        written_ = 0;
+    }
+    bool write(uint8_t byte) override
+    {
+        if (written_ == 0) {
+            written_++;
+            pointer_ = byte;
+            return reg16(pointer_) != nullptr || pointer_ == kCurrent || pointer_ == kDeviceId;
+        }
+        uint16_t *r = reg16(pointer_);
+        if (r == nullptr || written_ > 2) {
+            return false;  // read-only, or past the register
+        }
+        value_ = written_ == 1 ? static_cast<uint16_t>(byte << 8) : static_cast<uint16_t>(value_ | byte);
+        if (written_ == 2) {
+            *r = value_;
+        }
+        written_++;
+        return true;
+    }
+    uint8_t read() override
+    {
+        const uint32_t i = index_++;
+        if (pointer_ == kCurrent) {
+            const uint32_t v = (static_cast<uint32_t>(current_raw_) & 0xFFFFFu) << 4;
+            return i < 3 ? static_cast<uint8_t>(v >> (8 * (2 - i))) : 0u;
+        }
+        uint16_t v = 0;
+        if (pointer_ == kDeviceId) {
+            v = static_cast<uint16_t>((id_code_ << 4) | kRevision);
+        } else if (const uint16_t *r = reg16(pointer_)) {
+            v = *r;
+        }
+        return i < 2 ? static_cast<uint8_t>(v >> (8 * (1 - i))) : 0u;
+    }
+    int32_t current_raw_ = 0;
+    uint16_t id_code_ = i2c::kPowerMonitorIdCode;
+    uint16_t register_value(uint8_t reg)
+    {
+        const uint16_t *r = reg16(reg);
+        return r != nullptr ? *r : 0u;
+    }
+
+private:
+    static constexpr uint8_t kConfig0 = 0x00;
+    static constexpr uint8_t kConfig1 = 0x01;
+    static constexpr uint8_t kCalibration = 0x02;
+    static constexpr uint8_t kShuntTemp = 0x03;
+    static constexpr uint8_t kCurrent = 0x07;
+    static constexpr uint8_t kDeviceId = 0x3F;
+    static constexpr uint16_t kRevision = 0x1;
+
+    uint16_t *reg16(uint8_t reg)
+    {
+        switch (reg) {
+        case kConfig0:
+            return &config0_;
+        case kConfig1:
+            return &config1_;
+        case kCalibration:
+            return &calibration_;
+        case kShuntTemp:
+            return &shunt_temp_;
+        default:
+            return nullptr;
+        }
+    }
+
+    uint8_t pointer_ = 0;
+    uint16_t config0_ = 0;
+    uint16_t config1_ = 0;
+    uint16_t calibration_ = 0;
+    uint16_t shunt_temp_ = 0;
+    uint16_t value_ = 0;
+    uint32_t index_ = 0;
+    uint32_t written_ = 0;
+};
+
+constexpr Time kExternalBit = microseconds(10);  // the other controller's 100 kHz
+
 class I2c : public Device {
 public:
-    I2c() : Device("I2C"), step_event_(&I2c::on_step, this) {}
+    I2c() : Device("I2C"), step_event_(&I2c::on_step, this), ext_event_(&I2c::on_ext_step, this) {}
 
     void connect()
     {
@@ -184,9 +304,12 @@ public:
     void reset() override
     {
         bus().scheduler().cancel(step_event_);
+        bus().scheduler().cancel(ext_event_);
         state_ = State{};
+        ext_ = External{};
         memory_.reset();
         sensor_.reset();
+        monitor_.reset();
         lose_arbitration_ = false;
         transcript_.clear();
         apply_environment();
@@ -255,6 +378,8 @@ public:
             state_.dxr_full = true;
             if (state_.phase == Phase::kWaitTx) {
                 send_byte();
+            } else if (ext_.phase == ExtPhase::kWaitTx) {
+                ext_read_byte();
             }
             break;
         case kICMDR: write_mode(value); break;
@@ -285,11 +410,66 @@ public:
         p->present = present;
     }
     void set_temperature_raw(uint16_t raw) { sensor_.temperature_ = raw; }
+    void set_current_raw(int32_t raw) { monitor_.current_raw_ = raw; }
+    void set_power_monitor_id(uint16_t code) { monitor_.id_code_ = code; }
+    uint16_t power_monitor_register(uint8_t reg) { return monitor_.register_value(reg); }
     uint8_t memory_byte(uint32_t offset) const { return memory_.byte(offset); }
     void lose_arbitration() { lose_arbitration_ = true; }
     std::vector<std::string> &transcript() { return transcript_; }
+    const std::vector<uint8_t> &external_read() const { return ext_.read; }
+
+    // Another controller addresses `address` after `delay`: writes `write`
+    // (when not empty), then reads `read` bytes (after a repeated start when
+    // it wrote), then stops.
+    void external_transfer(uint32_t address, const std::vector<uint8_t> &write, uint32_t read, Time delay)
+    {
+        if (ext_.phase != ExtPhase::kIdle) {
+            fail(Outcome::kModelError, "I2C: the other controller is still on the bus");
+        }
+        ext_ = External{};
+        ext_.address = address & 0x7Fu;
+        if (!write.empty()) {
+            ext_.ops.push_back({ExtOp::kStart, 0});
+            for (uint8_t b : write) {
+                ext_.ops.push_back({ExtOp::kWrite, b});
+            }
+        }
+        if (read != 0) {
+            ext_.ops.push_back({ExtOp::kStart, 1});
+            for (uint32_t i = 0; i < read; i++) {
+                ext_.ops.push_back({ExtOp::kRead, 0});
+            }
+        }
+        ext_.ops.push_back({ExtOp::kStop, 0});
+        ext_.phase = ExtPhase::kBetween;
+        bus().scheduler().schedule(ext_event_, bus().now() + delay);
+    }
 
 private:
+    // The other controller on the bus.
+    enum class ExtPhase : uint8_t {
+        kIdle,     // nothing to do
+        kBetween,  // the next operation is due
+        kAddress,  // start and address going out
+        kWrite,    // a byte going to the module
+        kWaitRx,   // the byte waits for the module's ICDRR to be free
+        kWaitTx,   // waits for the module's ICDXR
+        kRead,     // a byte coming from the module
+        kStop,     // stop going out
+    };
+    struct ExtOp {
+        enum Kind : uint8_t { kStart, kWrite, kRead, kStop } kind;
+        uint8_t value;  // kStart: 1 read, 0 write; kWrite: the byte
+    };
+    struct External {
+        ExtPhase phase = ExtPhase::kIdle;
+        uint32_t address = 0;
+        std::vector<ExtOp> ops;
+        size_t next = 0;
+        bool started = false;
+        uint8_t pending = 0;  // the byte waiting for ICDRR
+        std::vector<uint8_t> read;
+    };
     // The run's settings (i2c.absent, i2c.temperature) change the bus after
     // every reset.
     void apply_environment();
@@ -323,6 +503,9 @@ private:
         if (address == i2c::kSensorAddress) {
             return &sensor_;
         }
+        if (address == i2c::kPowerMonitorAddress) {
+            return &monitor_;
+        }
         return nullptr;
     }
 
@@ -330,7 +513,7 @@ private:
     {
         uint32_t s = state_.str;
         s = state_.busy ? (s | kBB) : (s & ~kBB);
-        s = state_.phase == Phase::kWaitTx ? (s | kXRDY) : (s & ~kXRDY);
+        s = (state_.phase == Phase::kWaitTx || ext_.phase == ExtPhase::kWaitTx) ? (s | kXRDY) : (s & ~kXRDY);
         return s & kStatusBits;
     }
 
@@ -444,6 +627,8 @@ private:
         if (state_.phase == Phase::kWaitRx) {
             state_.phase = Phase::kByte;
             after(9);
+        } else if (ext_.phase == ExtPhase::kWaitRx) {
+            ext_deliver();
         }
     }
 
@@ -538,36 +723,162 @@ private:
         update_line();
     }
 
+    // --- the other controller
+
+    bool target_mode() const { return (state_.mdr & (kIRS | kMST)) == kIRS; }
+    void ext_after(uint32_t bits) { bus().scheduler().schedule(ext_event_, bus().now() + kExternalBit * bits); }
+    static void on_ext_step(void *self, Time) { static_cast<I2c *>(self)->ext_step(); }
+
+    // The module's ICDXR goes to the other controller.
+    void ext_read_byte()
+    {
+        ext_.phase = ExtPhase::kRead;
+        ext_after(9);
+    }
+
+    // The byte written reaches ICDRR.
+    void ext_deliver()
+    {
+        state_.drr = ext_.pending;
+        state_.str |= kRRDY;
+        ext_.phase = ExtPhase::kBetween;
+        ext_next();
+    }
+
+    // Starts the next operation of the script.
+    void ext_next()
+    {
+        if (ext_.next >= ext_.ops.size()) {
+            ext_.phase = ExtPhase::kIdle;
+            return;
+        }
+        const ExtOp op = ext_.ops[ext_.next++];
+        switch (op.kind) {
+        case ExtOp::kStart:
+            log(ext_.started ? "Sr" : "S");
+            ext_.started = true;
+            ext_.pending = op.value;  // the direction, until the address is out
+            state_.busy = true;
+            ext_.phase = ExtPhase::kAddress;
+            ext_after(10);
+            break;
+        case ExtOp::kWrite:
+            ext_.pending = op.value;
+            ext_.phase = ExtPhase::kWrite;
+            ext_after(9);
+            break;
+        case ExtOp::kRead:
+            if (state_.dxr_full) {
+                ext_read_byte();
+            } else {
+                ext_.phase = ExtPhase::kWaitTx;  // transmit ready: the module stretches the clock
+            }
+            break;
+        case ExtOp::kStop:
+            ext_.phase = ExtPhase::kStop;
+            ext_after(1);
+            break;
+        }
+    }
+
+    void ext_step()
+    {
+        switch (ext_.phase) {
+        case ExtPhase::kBetween:
+            ext_next();
+            break;
+        case ExtPhase::kAddress: {
+            const bool reading = ext_.pending != 0;
+            const bool ack = target_mode() && ext_.address == (state_.oar & 0x7Fu);
+            log("A%02X%c%c", ext_.address, reading ? 'R' : 'W', ack ? '+' : '-');
+            if (!ack) {
+                // Not acknowledged: the other controller gives up with a stop.
+                ext_.next = ext_.ops.size() - 1;
+                ext_next();
+                break;
+            }
+            state_.str |= kAAS;
+            ext_next();
+            break;
+        }
+        case ExtPhase::kWrite:
+            log("W%02X+", ext_.pending);
+            if ((state_.str & kRRDY) != 0) {
+                ext_.phase = ExtPhase::kWaitRx;  // ICDRR still full: the module stretches the clock
+                break;
+            }
+            ext_deliver();
+            break;
+        case ExtPhase::kRead: {
+            const uint8_t byte = static_cast<uint8_t>(state_.dxr);
+            state_.dxr_full = false;
+            ext_.read.push_back(byte);
+            log("R%02X", byte);
+            ext_next();
+            break;
+        }
+        case ExtPhase::kStop:
+            log("P");
+            state_.str |= kSCD;
+            state_.str &= ~kAAS;
+            state_.busy = false;
+            ext_.phase = ExtPhase::kIdle;
+            break;
+        default:
+            break;
+        }
+        update_line();
+    }
+
     State state_;
+    External ext_;
     Memory memory_;
     Sensor sensor_;
+    PowerMonitor monitor_;
     bool lose_arbitration_ = false;
     std::vector<std::string> transcript_;
     Signal *hz_ = nullptr;
     Signal *gate_ = nullptr;
     Event step_event_;
+    Event ext_event_;
 };
 
 const Setting kAbsentSetting("i2c.absent", Setting::kInteger,
                               "address of a bus device taken off the bus (0x50 the memory, 0x4B the "
-                              "temperature sensor)",
+                              "temperature sensor, 0x40 the power monitor)",
                               0, 0x7F);
 const Setting kTemperatureSetting("i2c.temperature", Setting::kInteger,
                                   "the temperature sensor's raw register (12-bit two's complement in steps "
                                   "of 0.0625 degrees, left-justified; 0x1900 is 25.0)",
                                   0, 0xFFFF);
 
+const Setting kCurrentSetting("i2c.current", Setting::kInteger,
+                              "the power monitor's raw current (20-bit two's complement, in steps of the "
+                              "configured current LSB)",
+                              -524288, 524287);
+const Setting kMonitorIdSetting("i2c.monitor_id", Setting::kInteger,
+                                "the power monitor's 12-bit device-id code (another chip when it is not the "
+                                "board's)",
+                                0, 0xFFF);
+
 void I2c::apply_environment()
 {
     if (kAbsentSetting.is_set()) {
         const auto address = static_cast<uint32_t>(kAbsentSetting.integer());
-        if (address != i2c::kMemoryAddress && address != i2c::kSensorAddress) {
-            fail(Outcome::kUsage, "i2c.absent: no device at 0x%02X on the bus (0x50, 0x4B)", address);
+        if (address != i2c::kMemoryAddress && address != i2c::kSensorAddress &&
+            address != i2c::kPowerMonitorAddress) {
+            fail(Outcome::kUsage, "i2c.absent: no device at 0x%02X on the bus (0x50, 0x4B, 0x40)", address);
         }
         set_present(address, false);
     }
     if (kTemperatureSetting.is_set()) {
         set_temperature_raw(static_cast<uint16_t>(kTemperatureSetting.integer()));
+    }
+    if (kCurrentSetting.is_set()) {
+        set_current_raw(static_cast<int32_t>(kCurrentSetting.integer()));
+    }
+    if (kMonitorIdSetting.is_set()) {
+        set_power_monitor_id(static_cast<uint16_t>(kMonitorIdSetting.integer()));
     }
 }
 
@@ -595,9 +906,17 @@ namespace i2c {
 
 void set_present(uint32_t address, bool present) { model().set_present(address, present); }
 void set_temperature_raw(uint16_t raw) { model().set_temperature_raw(raw); }
+void set_current_raw(int32_t raw) { model().set_current_raw(raw); }
+void set_power_monitor_id(uint16_t code) { model().set_power_monitor_id(code); }
+uint16_t power_monitor_register(uint8_t reg) { return model().power_monitor_register(reg); }
 uint8_t memory_byte(uint32_t offset) { return model().memory_byte(offset); }
 void lose_arbitration_at_next_start() { model().lose_arbitration(); }
 const std::vector<std::string> &transcript() { return model().transcript(); }
+void external_transfer(uint32_t address, const std::vector<uint8_t> &write, uint32_t read, Time delay)
+{
+    model().external_transfer(address, write, read, delay);
+}
+const std::vector<uint8_t> &external_read() { return model().external_read(); }
 void clear_transcript() { model().transcript().clear(); }
 
 }  // namespace i2c

@@ -11,9 +11,14 @@
 // the functional clock ("clk.mcspia.hz") divided as MCSPI_CHCONF/CHCTRL say.
 //
 // Simplifications:
-// - Only the controller side shifts words. In peripheral mode nothing is
-//   clocked (no external controller is modelled).
-// - Without loopback the receive line reads 0 (no peer on the bus).
+// - Peripheral mode (MODULCTRL bit 2): channel 0 shifts a word when the
+//   other controller on the bus (external_transfer) clocks one; it runs at
+//   its own pace and never waits. A word it clocks while the transmit queue
+//   is empty sends 0 and sets the channel's transmit underflow (IRQSTATUS bit
+//   1); a word arriving at a full receive queue is dropped and sets receive
+//   overflow (bit 3). End of transfer reads 1 between its words.
+// - Without loopback the controller's receive line reads 0 (no peer on the
+//   bus).
 // - Transmit-empty and receive-full are requests: one is made (status bit,
 //   DMA event when enabled) when its condition holds (transmit: room for the
 //   trigger level and fewer than the word count written; receive: at least
@@ -26,12 +31,17 @@
 //   shifting while the receive queue is full, so receive overflow never
 //   happens; a write to a full transmit queue is dropped.
 // - A DMA request is one event per request while the DMA enable is set
-//   (CHCONF bit 14 transmit, bit 15 receive), including at channel enable. Only channel 0's requests are wired (EDMA events 0
-//   receive, 1 transmit); others stop the run when enabled.
+//   (CHCONF bit 14 transmit, bit 15 receive), including at channel enable.
+//   Channel n's requests are EDMA events kRxEvent[n] (receive) and
+//   kTxEvent[n] (transmit); channel 0's (0 and 1) are the device's, the
+//   others are the model's choice (the device's wiring is not documented).
 // - Soft reset completes at once; a clock gated in mid-word is not modelled
 //   (a word started with no clock stops the run).
 // - Instance B's registers are not modelled (its base is not documented).
 #include <deque>
+#include <vector>
+
+#include "sim/models/mcspi.h"
 
 #include "sim/machine.h"
 #include "sim/models.h"
@@ -45,9 +55,9 @@ constexpr uint32_t kBaseA = 0x53F7F400u;
 constexpr uint32_t kBlockSize = 0x200u;
 constexpr uint32_t kIrqLineA = 14u;  // exception 30
 constexpr uint32_t kDmaController = 0u;
-constexpr uint32_t kRxEvent0 = 0u;
-constexpr uint32_t kTxEvent0 = 1u;
 constexpr uint32_t kChannels = 4u;
+constexpr uint32_t kRxEvent[kChannels] = {0u, 2u, 4u, 40u};
+constexpr uint32_t kTxEvent[kChannels] = {1u, 3u, 5u, 41u};
 
 constexpr uint32_t kSpiCfgBase = 0x56060088u;
 constexpr uint32_t kSpiaCfg = 0x0;
@@ -100,22 +110,44 @@ constexpr uint32_t kTrmTxRx = 0, kTrmRxOnly = 1, kTrmTxOnly = 2;
 constexpr uint32_t kFifoBytes = 64u;
 
 constexpr uint32_t irq_tx_empty(uint32_t ch) { return 1u << (4 * ch); }
+constexpr uint32_t irq_tx_underflow(uint32_t ch) { return 1u << (4 * ch + 1); }
 constexpr uint32_t irq_rx_full(uint32_t ch) { return 1u << (4 * ch + 2); }
+constexpr uint32_t kIrqRxOverflow = 1u << 3;  // channel 0's receive overflow
 
 class SpiCfg;
 
 class Mcspi : public Device {
 public:
     explicit Mcspi(const char *name, const char *loopback_signal)
-        : Device(name), loopback_signal_(loopback_signal), word_event_(&Mcspi::on_word_done, this)
+        : Device(name),
+          loopback_signal_(loopback_signal),
+          word_event_(&Mcspi::on_word_done, this),
+          ext_event_(&Mcspi::on_ext_word, this)
     {
     }
+
+    // The other controller on the bus clocks `words` (of the peripheral
+    // channel's word length), one every `word_time`, after `delay`.
+    void external_transfer(const std::vector<uint32_t> &words, Time word_time, Time delay)
+    {
+        if (ext_.active) {
+            fail(Outcome::kModelError, "%s: the other controller is still clocking", name());
+        }
+        ext_ = External{};
+        ext_.active = true;
+        ext_.words = words;
+        ext_.word_time = word_time;
+        bus().scheduler().schedule(ext_event_, bus().now() + delay);
+    }
+    const std::vector<uint32_t> &external_received() const { return ext_.received; }
 
     void connect() { bus().signal(loopback_signal_).watch(&Mcspi::on_loopback, this); }
 
     void reset() override
     {
         bus().scheduler().cancel(word_event_);
+        bus().scheduler().cancel(ext_event_);
+        ext_ = External{};
         sysconfig_ = irqstatus_ = irqenable_ = wakeupenable_ = syst_ = modulctrl_ = xferlevel_ = 0;
         for (Channel &c : ch_) {
             c = Channel{};
@@ -292,7 +324,7 @@ private:
         if (c.txq.empty()) {
             s |= kChstatTxs | kChstatTxffe;
         }
-        if (c.txq.empty() && !(shifting_ && shifting_ch_ == n)) {
+        if (c.txq.empty() && !(shifting_ && shifting_ch_ == n) && !(n == 0 && ext_.in_word)) {
             s |= kChstatEot;
         }
         if (c.txq.size() >= tx_capacity(n)) {
@@ -381,7 +413,7 @@ private:
             c.tx_served = 0;
             irqstatus_ |= irq_tx_empty(n);
             if (c.conf & kChconfDmaw) {
-                dma_request(n, kTxEvent0);
+                bus().dma_event(kDmaController, kTxEvent[n]);
             }
         }
         if (en && rx_cond && !c.rx_pending) {
@@ -389,21 +421,13 @@ private:
             c.rx_served = 0;
             irqstatus_ |= irq_rx_full(n);
             if (c.conf & kChconfDmar) {
-                dma_request(n, kRxEvent0);
+                bus().dma_event(kDmaController, kRxEvent[n]);
             }
         }
     }
 
     uint32_t tx_request_bytes(uint32_t n) const { return tx_fifo(n) ? tx_level_bytes() : word_bytes(n); }
     uint32_t rx_request_bytes(uint32_t n) const { return rx_fifo(n) ? rx_level_bytes() : word_bytes(n); }
-
-    void dma_request(uint32_t n, uint32_t event)
-    {
-        if (n != 0) {
-            fail(Outcome::kModelError, "%s: DMA requests of channel %u are not wired", name(), n);
-        }
-        bus().dma_event(kDmaController, event);
-    }
 
     uint64_t clock_hz() const
     {
@@ -479,8 +503,68 @@ private:
 
     void update() { bus().set_irq(kIrqLineA, (irqstatus_ & irqenable_) != 0); }
 
+    // --- the other controller (peripheral mode, channel 0)
+
+    struct External {
+        bool active = false;
+        bool in_word = false;
+        std::vector<uint32_t> words;
+        size_t next = 0;
+        Time word_time = 0;
+        uint32_t out = 0;  // the module's word going to the controller
+        std::vector<uint32_t> received;
+    };
+
+    bool peripheral() const { return (modulctrl_ & kModulctrlPeripheral) != 0; }
+    static void on_ext_word(void *self, Time) { static_cast<Mcspi *>(self)->ext_word(); }
+
+    // The end of a word (when one is on the wire), then the start of the next.
+    void ext_word()
+    {
+        Channel &c = ch_[0];
+        const uint32_t bits = word_bits(0);
+        const uint32_t mask = bits >= 32 ? 0xFFFFFFFFu : ((1u << bits) - 1u);
+        const bool listening = peripheral() && enabled(0);
+        if (ext_.in_word) {
+            ext_.in_word = false;
+            ext_.received.push_back(ext_.out & mask);
+            if (listening) {
+                c.shifted++;
+                if (trm(0) != kTrmTxOnly) {
+                    if (c.rxq.size() < rx_capacity(0)) {
+                        c.rxq.push_back(ext_.words[ext_.next - 1] & mask);
+                    } else {
+                        irqstatus_ |= kIrqRxOverflow;
+                    }
+                }
+                evaluate(0);
+            }
+        }
+        if (ext_.next >= ext_.words.size()) {
+            ext_.active = false;  // the controller releases the chip select
+            update();
+            return;
+        }
+        ext_.next++;
+        ext_.in_word = true;
+        ext_.out = 0;  // nobody drives the line
+        if (listening && trm(0) != kTrmRxOnly) {
+            if (!c.txq.empty()) {
+                ext_.out = c.txq.front();
+                c.txq.pop_front();
+            } else {
+                irqstatus_ |= irq_tx_underflow(0);
+            }
+            evaluate(0);
+        }
+        bus().scheduler().schedule(ext_event_, bus().now() + ext_.word_time);
+        update();
+    }
+
     const char *loopback_signal_;
     Event word_event_;
+    Event ext_event_;
+    External ext_;
     uint32_t sysconfig_ = 0, irqstatus_ = 0, irqenable_ = 0, wakeupenable_ = 0, syst_ = 0, modulctrl_ = 0,
              xferlevel_ = 0;
     Channel ch_[kChannels];
@@ -544,16 +628,37 @@ private:
     uint32_t cfg_[2] = {};
 };
 
+Mcspi *g_spi = nullptr;
+
 void install(Machine &machine)
 {
     Mcspi *spi = new Mcspi("McSPI A", "mcspia.loopback");
+    g_spi = spi;
     SpiCfg *cfg = new SpiCfg();
     machine.bus().map_device(kSpiCfgBase, 8, *cfg);
     machine.bus().map_device(kBaseA, kBlockSize, *spi);
     spi->connect();
 }
 
+Mcspi &model()
+{
+    if (g_spi == nullptr) {
+        fail(Outcome::kModelError, "McSPI: the model is not installed");
+    }
+    return *g_spi;
+}
+
 }  // namespace
+
+namespace mcspi {
+
+void external_transfer(const std::vector<uint32_t> &words, Time word_time, Time delay)
+{
+    model().external_transfer(words, word_time, delay);
+}
+const std::vector<uint32_t> &external_received() { return model().external_received(); }
+
+}  // namespace mcspi
 
 SIM_MODEL_INSTALLER(mcspi, install);
 
