@@ -49,9 +49,9 @@ Timing timingOf(const Config &cfg)
     return tm;
 }
 
-// Opens and configures with a frame of `chirpsInBurst` × 2 chirps, 1 ms
-// apart, `frames` of them.
-Zevedo_Handle configured(Config &cfg, uint16_t frames)
+// Opens and configures with frames of 4 × 2 chirps, 1 ms apart, `frames` of
+// them, the last profile's transmitters `txEnable`.
+Zevedo_Handle configured(Config &cfg, uint16_t frames, uint16_t txEnable = 0x3u)
 {
     int32_t err = 0;
     const Zevedo_InitCfg_t init = initCfg();
@@ -64,6 +64,7 @@ Zevedo_Handle configured(Config &cfg, uint16_t frames)
     cfg.ctrl.frameCfg.frameCfg.h_NumOfBurstsInFrame = 2u;
     cfg.ctrl.frameCfg.frameCfg.w_FramePeriodicity = 40000u;  // 1 ms
     cfg.ctrl.frameCfg.frameCfg.h_NumOfFrames = frames;
+    cfg.profile[1]->profileTimeCfg.h_ChirpTxEnSel = txEnable;
     EXPECT_EQ(Zevedo_config(h, &cfg.ctrl, &err), 0);
     // Chirp events latch on the accelerator EDMA's channel, seen from region 0.
     EDMAEnableChInShadowRegRegion(kAccelEdma, 0u, EDMA_CHANNEL_TYPE_DMA, kChirpEvent);
@@ -163,4 +164,20 @@ SIM_TEST(RadarFrontEnd, StopEndsTheChirps)
     EXPECT_EQ(status.c_FrameStartStopStatus, 0u);
     EXPECT_EQ(status.w_ChirpCount, chirps);
     EXPECT_EQ(Zevedo_stop(h, &err), -1) << "not started";
+}
+
+SIM_TEST(RadarFrontEnd, FramesTheTransmittersCannotShareAreRefused)
+{
+    start();
+    Config cfg{};
+    Zevedo_Handle h = configured(cfg, 1u, 0x7u);  // 8 chirps for 3 transmitters taking turns
+    int32_t err = 0;
+    const Zevedo_CalibrationCfg_t cal = calibCfg();
+    const Zevedo_StrtCfg_t st = startCfg();
+    EXPECT_NE(Zevedo_start(h, &cal, &st, &err), 0);
+    EXPECT_EQ(err, code(ZEVEDO_ESENSORCTRL, -24));
+    EXPECT_EQ(feReg(kCtrl) & 1u, 0u);
+    sim::cpu::idle_until(sim::cpu::now() + 2u * timingOf(cfg).frame);
+    EXPECT_EQ(feReg(kChirpCount), 0u);
+    EXPECT_FALSE(eventLatched());
 }
