@@ -1,8 +1,9 @@
 // Stand-in of the radar front end's ROM. The front end's firmware is not
 // modelled: each entry point checks what the real one would check, keeps the
 // state later calls report (driver-data record, power, stored
-// configuration, sensor counters), fills its response records in the shape
-// the control module checks, and logs the call.
+// configuration), fills its response records in the shape the control
+// module checks, and logs the call. Sensor start and stop program the radar
+// front end's registers, whose counts the sensor status reports.
 #include "frontendrom.h"
 
 #include <cstring>
@@ -41,12 +42,39 @@ constexpr T_RETURNTYPE kRomNoDriverData = -20;  // no driver-data record publish
 constexpr T_RETURNTYPE kRomNotPowered = -21;    // device not powered
 constexpr T_RETURNTYPE kRomBadState = -22;      // sensor already started or not started
 constexpr T_RETURNTYPE kRomOsiFailed = -23;     // an OS callback failed
+constexpr T_RETURNTYPE kRomBadConfig = -24;     // a configuration the front end cannot run
 
 constexpr uint32_t kNvicStir = 0xE000EF00u;   // the core's software-trigger register
 constexpr uint16_t kCalAlwaysPassed = 0x2Fu;  // calibrations that pass besides those requested
 constexpr uint16_t kAllTempSensors = 0x3FFu;
 constexpr int16_t kRoomTemp = 25;
 constexpr uint16_t kDefaultRxMask = 0x7u;     // three receivers after power-on
+
+// The radar front end's register block.
+constexpr uint32_t kFeBase = 0x55048000u;
+constexpr uint32_t kFeCtrl = 0x00u;
+constexpr uint32_t kFeChirpCount = 0x04u;
+constexpr uint32_t kFeAdcSamples = 0x08u;
+constexpr uint32_t kFeSampleRate = 0x0Cu;   // kHz
+constexpr uint32_t kFeSlope = 0x10u;        // kHz/us
+constexpr uint32_t kFeChirpPeriod = 0x14u;  // ns
+constexpr uint32_t kFeStartFreq = 0x18u;    // MHz
+constexpr uint32_t kFeNumTx = 0x1Cu;
+constexpr uint32_t kFeNumRx = 0x20u;
+constexpr uint32_t kFeLoops = 0x24u;
+constexpr uint32_t kFeFramePeriod = 0x28u;  // us
+constexpr uint32_t kFeNumFrames = 0x2Cu;
+constexpr uint32_t kFeDmaEvent = 0x30u;
+constexpr uint32_t kFeRxStride = 0x34u;
+constexpr uint32_t kFeFrameCount = 0x38u;
+constexpr uint32_t kFeCtrlStart = 1u << 0;
+constexpr uint32_t kFeCtrlStop = 1u << 1;
+constexpr uint32_t kFeCtrlRunning = 1u << 0;
+
+// Units of the records (see frontendrom.h) in the front end's units.
+constexpr uint32_t kNsPerTimeUnit = 100u;       // idle and ramp times: 0.1 us
+constexpr uint32_t kKhzPerUsPerSlopeUnit = 10u;  // slope: 10 kHz/us
+constexpr uint32_t kFrameTicksPerUs = 40u;      // frame periodicity: 40 MHz clock
 
 struct Injection {
     int32_t result;
@@ -74,14 +102,31 @@ struct State {
     T_RL_API_SENS_PER_CHIRP_CTRL perChirpCtrl;
     T_RL_API_SENS_FRAME_CFG frame;
     T_RL_API_SENS_DYN_PWR_SAVE_DIS psDis;
-    T_RL_API_SENSOR_STATUS_RSP sensor;
-    uint32_t chirpsPerFrame;
+    bool started;  // by sensor start, until sensor stop or power-off (the front
+                   // end may have finished its frames before)
     uint32_t interrupts;
 };
 
 State gState;
 
 void resetState() { std::memset(&gState, 0, sizeof(gState)); }
+
+uint32_t feRead(uint32_t reg) { return HW_RD_REG32_RAW(kFeBase + reg); }
+void feWrite(uint32_t reg, uint32_t value) { HW_WR_REG32_RAW(kFeBase + reg, value); }
+void feStop() { feWrite(kFeCtrl, kFeCtrlStop); }
+
+// Started and the front end still chirping (it stops by itself after the
+// configured frames).
+bool sensorRunning() { return gState.started && (feRead(kFeCtrl) & kFeCtrlRunning) != 0u; }
+
+uint32_t bitCount(uint32_t v)
+{
+    uint32_t n = 0;
+    for (; v != 0u; v &= v - 1u) {
+        n++;
+    }
+    return n;
+}
 
 int16_t temperature(uint32_t slot) { return gState.tempScripted ? gState.tempValue[slot] : kRoomTemp; }
 
@@ -211,6 +256,7 @@ FrontEndRom_SensorParams sensorParams()
     p.digOutputSampRate = c.c_DigOutputSampRate;
     p.sampleRateKsps = (c.c_DigOutputSampRate != 0u) ? 100000u / c.c_DigOutputSampRate : 0u;
     p.rfFreqSlope = t.xh_ChirpRfFreqSlope;
+    p.rfFreqStart = t.w_ChirpRfFreqStart;
     p.chirpPeriod = static_cast<uint32_t>(t.h_ChirpIdleTime) + c.h_ChirpRampEndTime;
     p.txEnable = t.h_ChirpTxEnSel;
     p.rxEnable = gState.rfPowerSet ? gState.rfPower.h_RxChCtrlBitMask : kDefaultRxMask;
@@ -308,7 +354,10 @@ T_RETURNTYPE fe_fecssDevPwrOff_rom(uint8_t c_devIndex, const T_RL_API_FECSS_DEV_
 {
     return command(k_fe_fecssDevPwrOff_rom, c_devIndex, p_data, [c_devIndex](const T_RL_API_FECSS_DEV_PWR_OFF_CMD &) {
         driverData()->w_ActiveDevPwrUp &= ~(1u << c_devIndex);
-        gState.sensor.c_FrameStartStopStatus = 0u;
+        if (gState.started) {
+            feStop();
+            gState.started = false;
+        }
         return T_RETURNTYPE{0};
     });
 }
@@ -540,32 +589,39 @@ T_RETURNTYPE fe_sensorStart_rom(uint8_t c_devIndex, const T_RL_API_SENSOR_START_
         if (!powered(c_devIndex)) {
             return kRomNotPowered;
         }
-        if (gState.sensor.c_FrameStartStopStatus != 0u) {
+        if (gState.started) {
             return kRomBadState;
         }
-        gState.sensor = T_RL_API_SENSOR_STATUS_RSP{};
-        gState.sensor.c_FrameStartStopStatus = 1u;
-        gState.chirpsPerFrame = sensorParams().chirpsPerFrame;
         const FrontEndRom_SensorParams params = sensorParams();
-        FrontEndRom_startFrontEnd(&params);
-        return T_RETURNTYPE{0};
+        const T_RETURNTYPE r = FrontEndRom_startFrontEnd(&params);
+        gState.started = (r == 0);
+        return r;
     });
 }
 
 T_RETURNTYPE fe_sensorStop_rom(uint8_t c_devIndex, const T_RL_API_SENSOR_STOP_CMD *p_data)
 {
     return command(k_fe_sensorStop_rom, c_devIndex, p_data, [](const T_RL_API_SENSOR_STOP_CMD &) {
-        if (gState.sensor.c_FrameStartStopStatus == 0u) {
+        if (!gState.started) {
             return kRomBadState;
         }
-        gState.sensor.c_FrameStartStopStatus = 0u;
+        feStop();
+        gState.started = false;
         return T_RETURNTYPE{0};
     });
 }
 
 T_RETURNTYPE fe_sensorStatusGet_rom(uint8_t c_devIndex, T_RL_API_SENSOR_STATUS_RSP *p_data)
 {
-    return echo(k_fe_sensorStatusGet_rom, c_devIndex, p_data, gState.sensor);
+    return command(k_fe_sensorStatusGet_rom, c_devIndex, p_data, [](T_RL_API_SENSOR_STATUS_RSP &r) {
+        r = T_RL_API_SENSOR_STATUS_RSP{};
+        r.w_ChirpCount = feRead(kFeChirpCount);
+        r.h_FrameCount = static_cast<uint16_t>(feRead(kFeFrameCount));
+        const uint32_t perBurst = gState.frame.h_NumOfChirpsInBurst;
+        r.h_BurstCount = static_cast<uint16_t>(perBurst != 0u ? r.w_ChirpCount / perBurst : 0u);
+        r.c_FrameStartStopStatus = sensorRunning() ? 1u : 0u;
+        return T_RETURNTYPE{0};
+    });
 }
 
 T_RETURNTYPE rfs_cmdSensDynPwrSaveDis_rom(uint8_t c_devIndex, const T_RL_API_SENS_DYN_PWR_SAVE_DIS *p_data)
@@ -625,7 +681,13 @@ T_RETURNTYPE rfs_cmdDbgTxPwrMeas_rom(uint8_t c_devIndex, const T_RL_API_MON_DBG_
 
 // ---- Test and model interface --------------------------------------------------
 
-void FrontEndRom_reset(void) { resetState(); }
+void FrontEndRom_reset(void)
+{
+    if (gState.started) {
+        feStop();
+    }
+    resetState();
+}
 
 int32_t FrontEndRom_setResult(const char *entry, int32_t result, uint32_t afterCalls)
 {
@@ -681,27 +743,8 @@ void FrontEndRom_raiseInterrupt(void) { HW_WR_REG32_RAW(kNvicStir, FRONTENDROM_I
 
 uint32_t FrontEndRom_interruptCount(void) { return gState.interrupts; }
 
-void FrontEndRom_chirpDone(void)
+int32_t FrontEndRom_startFrontEnd(const FrontEndRom_SensorParams *params)
 {
-    T_RL_API_SENSOR_STATUS_RSP &s = gState.sensor;
-    if (s.c_FrameStartStopStatus == 0u) {
-        return;
-    }
-    s.w_ChirpCount++;
-    if (gState.chirpsPerFrame != 0u && s.w_ChirpCount % gState.chirpsPerFrame == 0u) {
-        s.h_FrameCount++;
-        if (gState.frame.h_NumOfFrames != 0u && s.h_FrameCount >= gState.frame.h_NumOfFrames) {
-            s.c_FrameStartStopStatus = 0u;  // the configured frames are done
-        }
-    }
-    if (gState.frame.h_NumOfChirpsInBurst != 0u && s.w_ChirpCount % gState.frame.h_NumOfChirpsInBurst == 0u) {
-        s.h_BurstCount++;
-    }
-}
-
-void FrontEndRom_startFrontEnd(const FrontEndRom_SensorParams *params)
-{
-    // Not connected to a front-end model yet: the parameters are logged.
     if (gState.logCount < FRONTENDROM_LOG_ENTRIES) {
         FrontEndRom_Call &c = gState.log[gState.logCount];
         std::memset(&c, 0, sizeof(c));
@@ -709,6 +752,26 @@ void FrontEndRom_startFrontEnd(const FrontEndRom_SensorParams *params)
         copyRecord(c, 0, 0, params, sizeof(*params));
     }
     gState.logCount++;
+
+    const uint32_t numTx = bitCount(params->txEnable);
+    if (numTx == 0u || params->chirpsPerFrame % numTx != 0u || params->rfFreqSlope <= 0) {
+        return kRomBadConfig;
+    }
+    feStop();
+    feWrite(kFeAdcSamples, params->numAdcSamples);
+    feWrite(kFeSampleRate, params->sampleRateKsps);
+    feWrite(kFeSlope, static_cast<uint32_t>(params->rfFreqSlope) * kKhzPerUsPerSlopeUnit);
+    feWrite(kFeChirpPeriod, params->chirpPeriod * kNsPerTimeUnit);
+    feWrite(kFeStartFreq, params->rfFreqStart);
+    feWrite(kFeNumTx, numTx);
+    feWrite(kFeNumRx, bitCount(params->rxEnable));
+    feWrite(kFeLoops, params->chirpsPerFrame / numTx);
+    feWrite(kFeFramePeriod, params->framePeriod / kFrameTicksPerUs);
+    feWrite(kFeNumFrames, params->numFrames);
+    feWrite(kFeDmaEvent, FRONTENDROM_CHIRP_EDMA_EVENT);
+    feWrite(kFeRxStride, 0u);  // receive channels one after another
+    feWrite(kFeCtrl, kFeCtrlStart);
+    return 0;
 }
 
 }  // extern "C"

@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32_t kIspr0 = 0xE000E200u;
 constexpr uint32_t kFrontEndLineBit = 1u << 2;  // device line 2: exception 18
+constexpr uint32_t kFrontEndRegs = 0x55048000u;   // the radar front end's register block
 
 // Runs init, open, config, start; the step that failed (or 0).
 struct Run {
@@ -142,6 +143,23 @@ SIM_TEST(RadarControl, SequenceSendsTheRecordsFieldByField)
     EXPECT_EQ(params.chirpsPerFrame, 32u);
     EXPECT_EQ(params.numFrames, 10u);
     EXPECT_EQ(params.framePeriod, 4000000u);
+    EXPECT_EQ(params.rfFreqStart, 0x1234u);
+    // ... and its registers hold them in its own units: 100 MHz / 8 is
+    // 12500 kHz, 1200 × 10 kHz/us, (12 + 60) us, two transmitters taking
+    // turns over 32 chirps, three receivers, 4000000 × 25 ns; stopped.
+    const auto feReg = [](uint32_t offset) { return HW_RD_REG32_RAW(kFrontEndRegs + offset); };
+    EXPECT_EQ(feReg(0x08u), 256u);      // ADC_SAMPLES
+    EXPECT_EQ(feReg(0x0Cu), 12500u);    // SAMPLE_RATE
+    EXPECT_EQ(feReg(0x10u), 12000u);    // SLOPE
+    EXPECT_EQ(feReg(0x14u), 72000u);    // CHIRP_PERIOD
+    EXPECT_EQ(feReg(0x18u), 0x1234u);   // START_FREQ
+    EXPECT_EQ(feReg(0x1Cu), 2u);        // NUM_TX
+    EXPECT_EQ(feReg(0x20u), 3u);        // NUM_RX
+    EXPECT_EQ(feReg(0x24u), 16u);       // LOOPS
+    EXPECT_EQ(feReg(0x28u), 100000u);   // FRAME_PERIOD
+    EXPECT_EQ(feReg(0x2Cu), 10u);       // NUM_FRAMES
+    EXPECT_EQ(feReg(0x30u), 1u);        // DMA_EVENT
+    EXPECT_EQ(feReg(0x00u) & 1u, 0u);   // CTRL: not running after stop
 
     EXPECT_EQ(sent<T_RL_API_FECSS_DEV_CLK_CTRL_CMD>("fe_fecssDevClockCtrl_rom", 1).c_ApllClkCtrl, 0u);
     EXPECT_EQ(sent<T_RL_API_FECSS_DEV_PWR_OFF_CMD>("fe_fecssDevPwrOff_rom").c_RetentionMode, 0x0Au);

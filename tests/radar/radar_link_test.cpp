@@ -4,6 +4,7 @@
 
 #include "hw_access.h"
 #include "radar_fixture.h"
+#include "sim/cpu.h"
 #include "sim/testing.h"
 
 using namespace radar;
@@ -133,7 +134,8 @@ SIM_TEST(RadarLink, VersionsAndSensorCounters)
     }
     EXPECT_EQ(h->version.z_RfsPatchVersion.c_BuildVerNum, 1u);  // the ROM's answer
 
-    // The sensor's counters follow the chirps of the configured frames.
+    // The sensor's counters follow the front end's chirps of the configured
+    // frames: 2 × 16 chirps of (12 + 60) us each, frames 100 ms apart.
     const Zevedo_OpenCfg_t open = openCfg(false);
     ASSERT_EQ(Zevedo_open(h, &open, &err), 0);
     Config cfg = addTwoProfiles(h);
@@ -141,21 +143,29 @@ SIM_TEST(RadarLink, VersionsAndSensorCounters)
     ASSERT_EQ(Zevedo_config(h, &cfg.ctrl, &err), 0);
     const Zevedo_CalibrationCfg_t cal = calibCfg();
     const Zevedo_StrtCfg_t st = startCfg();
+    const sim::Time started = sim::cpu::now();
     ASSERT_EQ(Zevedo_start(h, &cal, &st, &err), 0);
-    for (int i = 0; i < 40; i++) {
-        FrontEndRom_chirpDone();
-    }
     T_RL_API_SENSOR_STATUS_RSP status{};
     ASSERT_EQ(rl_sensStatusGet(0, &status), 0);
-    EXPECT_EQ(status.w_ChirpCount, 40u);
+    EXPECT_EQ(status.c_FrameStartStopStatus, 1u);
+    sim::cpu::idle_until(started + sim::microseconds(32 * 72 + 1000));  // the first frame and 1 ms
+    ASSERT_EQ(rl_sensStatusGet(0, &status), 0);
+    EXPECT_EQ(status.w_ChirpCount, 32u);
     EXPECT_EQ(status.h_BurstCount, 2u);
     EXPECT_EQ(status.h_FrameCount, 1u);
     EXPECT_EQ(status.c_FrameStartStopStatus, 1u);
-    for (int i = 0; i < 40; i++) {
-        FrontEndRom_chirpDone();
-    }
+    sim::cpu::idle_until(started + sim::milliseconds(300));
     ASSERT_EQ(rl_sensStatusGet(0, &status), 0);
     EXPECT_EQ(status.w_ChirpCount, 64u);  // stopped after the second frame
+    EXPECT_EQ(status.h_BurstCount, 4u);
     EXPECT_EQ(status.h_FrameCount, 2u);
     EXPECT_EQ(status.c_FrameStartStopStatus, 0u);
+    // A sensor whose frames are done is still started until it is stopped.
+    const T_RL_API_SENSOR_START_CMD again{};
+    EXPECT_EQ(rl_sensSensorStart(0, &again), -22);
+    EXPECT_EQ(Zevedo_stop(h, &err), 0);
+    ASSERT_EQ(rl_sensSensorStart(0, &again), 0);
+    ASSERT_EQ(rl_sensStatusGet(0, &status), 0);
+    EXPECT_EQ(status.w_ChirpCount, 0u);  // the front end's counts start again
+    EXPECT_EQ(status.c_FrameStartStopStatus, 1u);
 }

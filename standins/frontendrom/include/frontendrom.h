@@ -7,6 +7,16 @@
  * The front-end interrupt is raised through the simulated device: the
  * stand-in pends device interrupt line 2 (exception 18) through the core's
  * software-trigger register, as the ROM's mailbox raises it on the device.
+ *
+ * Sensor start programs the radar front end's register block (0x55048000)
+ * with the configuration received and starts its chirps; sensor stop and
+ * power-off stop them; the sensor status reports the front end's chirp and
+ * frame counts. The stand-in reads the records in these units: sample rate
+ * 100 MHz / c_DigOutputSampRate; idle and ramp-end times 0.1 us; slope
+ * (xh_ChirpRfFreqSlope) 10 kHz/us; start frequency (w_ChirpRfFreqStart) MHz;
+ * frame periodicity 25 ns (40 MHz clock). The chirps of a frame run back to
+ * back (burst periodicity is not modelled), the enabled transmitters taking
+ * turns chirp by chirp.
  */
 #ifndef FRONTENDROM_H_
 #define FRONTENDROM_H_
@@ -26,8 +36,10 @@ extern "C" {
 #define FRONTENDROM_LOG_ENTRIES (96U)
 /** Bytes of record copies per call (first record, then the second). */
 #define FRONTENDROM_LOG_BYTES (256U)
-/** Name under which the sensor-start hook appears in the call log. */
+/** Name under which the front end's programming appears in the call log. */
 #define FRONTENDROM_HOOK_ENTRY "frontEnd.start"
+/** The accelerator subsystem's EDMA event the front end raises after each chirp. */
+#define FRONTENDROM_CHIRP_EDMA_EVENT (1U)
 
 /** One logged call: the entry point's name and copies of its records as they stood at return. */
 typedef struct {
@@ -44,6 +56,7 @@ typedef struct {
     uint8_t digOutputSampRate; /**< output-rate divider: 100 / rate MHz */
     uint32_t sampleRateKsps;   /**< ADC sample rate in kilosamples per second */
     int16_t rfFreqSlope;       /**< chirp frequency slope, as configured */
+    uint32_t rfFreqStart;      /**< chirp start frequency, as configured */
     uint32_t chirpPeriod;      /**< idle plus ramp time, in units of 0.1 us */
     uint16_t txEnable;         /**< transmitters (bit mask) */
     uint16_t rxEnable;         /**< receivers (bit mask) */
@@ -77,15 +90,14 @@ void FrontEndRom_setFailedCalibrations(uint16_t mask);
 void FrontEndRom_raiseInterrupt(void);
 /** Front-end interrupts the ROM's handler has served. */
 uint32_t FrontEndRom_interruptCount(void);
-/** One chirp done by the front end: advances the sensor counters while started. */
-void FrontEndRom_chirpDone(void);
-
 /**
- * Sensor-start hook: called when the sensor starts, with the configuration
- * the front end received. It records the parameters in the call log; the
- * simulated front end of the datapath connects here.
+ * Sensor start's programming of the front end: records the parameters in the
+ * call log, writes them to the front end's registers and starts its chirps.
+ * Returns 0, or a ROM error for parameters the front end cannot take (no
+ * transmitter, a frame's chirps not a whole number of rounds of the
+ * transmitters, a slope that is not positive).
  */
-void FrontEndRom_startFrontEnd(const FrontEndRom_SensorParams *params);
+int32_t FrontEndRom_startFrontEnd(const FrontEndRom_SensorParams *params);
 
 #ifdef __cplusplus
 }
