@@ -188,6 +188,25 @@ uint32_t runScene(uint32_t numTx, bool is16b, bool compensate)
     }
     DPU_AoAProcHWA_OutParams out{};
     EXPECT_EQ(DPU_AoAProcHWA_Dopplerprocess(h, &out), SystemP_SUCCESS);
+    // Each gathered symbol is the Doppler DFT of 16 chirps of amplitude 300:
+    // 4800, in the accelerator's units (x256 for 32-bit spectra), for both
+    // transmitters' antennas (the compensation has unit magnitude).
+    const double want = 300.0 * kChirps * (is16b ? 1.0 : 256.0);
+    for (uint32_t i = 0; i < kPoints; ++i) {
+        for (uint32_t el = 1; el <= 4; ++el) {
+            double re = 0.0;
+            double im = 0.0;
+            if (is16b) {
+                const cmplx16ImRe_t &x = reinterpret_cast<const cmplx16ImRe_t *>(gAngleMat)[i * 6 + el];
+                re = x.real;
+                im = x.imag;
+            } else {
+                re = gAngleMat[i * 6 + el].real;
+                im = gAngleMat[i * 6 + el].imag;
+            }
+            EXPECT_NEAR(std::hypot(re, im), want, 0.01 * want) << "point " << i << " element " << el;
+        }
+    }
     EXPECT_EQ(DPU_AoAProcHWA_AoAprocess(h, &out), SystemP_SUCCESS);
     uint32_t right = 0;
     for (uint32_t i = 0; i < kPoints; ++i) {
