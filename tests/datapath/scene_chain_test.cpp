@@ -5,17 +5,36 @@
 // from FMCW physics in double precision: range bin 2·S·R·N/(c·fs), Doppler
 // bin 2·v·T·N/λ, and x/r = sin(azimuth).
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include <datapath/dpu/aoa2dproc/aoa2dproc.h>
 #include <datapath/dpu/cfarproc/cfarprochwa.h>
 #include <datapath/dpu/doaproc/doaproc.h>
+#include <datapath/dpu/trackerproc/trackerproc.h>
 #include <kernel/dpl/SystemP.h>
 
 #include "radar_chain.h"
 #include "sim/cpu.h"
 #include "sim/testing.h"
+
+// The group tracker's program hooks: the heap, counted.
+namespace {
+uint32_t gTrackerBlocks = 0;
+}
+extern "C" void *gtrack_alloc(uint32_t numElements, uint32_t sizeInBytes)
+{
+    void *p = std::calloc(numElements, sizeInBytes);
+    gTrackerBlocks += (p != nullptr) ? 1u : 0u;
+    return p;
+}
+extern "C" void gtrack_free(void *pFree, uint32_t)
+{
+    gTrackerBlocks -= (pFree != nullptr) ? 1u : 0u;
+    std::free(pFree);
+}
+extern "C" void gtrack_log(GTRACK_VERBOSE_TYPE, const char *, ...) {}
 
 namespace {
 
@@ -48,43 +67,51 @@ struct ChainResult {
     double frameStart = 0;  // seconds since the device's reset: the targets have moved since
 };
 
-// Runs one frame of the scene through the whole chain.
-ChainResult runChain(const std::vector<SceneTarget> &targets)
+// The devices and the units of the chain, opened and configured once; every
+// frame then runs the front end and processes (chirpPeriodNs: 0 for the
+// rig's chirp period).
+struct ChainRig {
+    explicit ChainRig(uint32_t chirpPeriodNs = 0);
+    Devices d{};
+    RangeRig range;
+    fe::ChirpConfig chirps{};
+    DopplerRig doppler;
+    DPU_CFARProcHWA_Handle cfar = nullptr;
+    DPU_CFARProcHWA_Config ccfg{};
+    DPU_CFARProc_CfarCfg cc{};
+    DPU_CFARProc_RangeFovCfg fovRange{};
+    DPU_CFARProc_AoaFovCfg fovAll{-90, 90, -90, 90};
+    DPU_Aoa2dProc_Handle angle = nullptr;
+    DPU_Aoa2dProc_Config acfg{};
+    DPU_Aoa2dProc_AoaFovCfg fov{static_cast<float>(-kFovDeg), static_cast<float>(kFovDeg), -90, 90};
+    double rangeStep = 0, dopplerStep = 0;
+};
+
+ChainRig::ChainRig(uint32_t chirpPeriodNs)
 {
-    ChainResult result;
-    Devices d = openDevices();
+    d = openDevices();
     RangeCase rc;
     rc.rx = kRx;
     rc.samples = kSamples;
     rc.chirpEvents = kChirps;
     rc.scaledStages = 7;
-    RangeRig range;
     EXPECT_EQ(range.configure(d, rc), SystemP_SUCCESS);
-    const fe::ChirpConfig chirps = range.chirpConfig();
-    fe::Scene scene;
-    for (const SceneTarget &t : targets) {
-        scene.targets.push_back({t.range, t.velocity, t.azimuthDeg, 0, t.amplitude});
+    chirps = range.chirpConfig();
+    if (chirpPeriodNs != 0) {
+        chirps.chirp_period_ns = chirpPeriodNs;
     }
-    scene.noise_sigma = 2;
-    fe::set_scene(scene);
-    result.frameStart = static_cast<double>(sim::cpu::now()) / sim::kPicosecondsPerSecond;
-    EXPECT_EQ(range.runFrame(chirps), SystemP_SUCCESS);
-
-    DopplerRig doppler;
     EXPECT_EQ(doppler.configure(d, range.cfg.hwRes.radarCube.data, 1, kRx, kSamples, kChirps, 0), SystemP_SUCCESS);
-    EXPECT_EQ(doppler.process(), SystemP_SUCCESS);
 
     // Bin sizes from the chirp parameters (textbook FMCW).
     const double lambda = fe::kSpeedOfLight / (chirps.start_freq_mhz * 1e6);
-    result.rangeStep = rangeOfBin(chirps, 1.0);
-    result.dopplerStep = lambda / (2.0 * chirps.chirp_period_ns * 1e-9 * kChirps);
+    rangeStep = rangeOfBin(chirps, 1.0);
+    dopplerStep = lambda / (2.0 * chirps.chirp_period_ns * 1e-9 * kChirps);
 
     // CFAR along range on the range-Doppler matrix.
     DPU_CFARProcHWA_InitParams cinit{d.hwa};
     int32_t err = 1;
-    DPU_CFARProcHWA_Handle cfar = DPU_CFARProcHWA_init(&cinit, &err);
+    cfar = DPU_CFARProcHWA_init(&cinit, &err);
     EXPECT_EQ(err, 0);
-    DPU_CFARProc_CfarCfg cc{};
     cc.winLen = 8;
     cc.guardLen = 3;
     cc.noiseDivShift = 3;
@@ -92,9 +119,7 @@ ChainResult runChain(const std::vector<SceneTarget> &targets)
     cc.enableLocalMaxRange = true;
     cc.enableLocalMaxDoppler = true;
     // Only the positive range half: the other half mirrors it (real samples).
-    DPU_CFARProc_RangeFovCfg fovRange{0.0f, static_cast<float>(result.rangeStep * (kSamples / 2 - 1))};
-    DPU_CFARProc_AoaFovCfg fovAll{-90, 90, -90, 90};
-    DPU_CFARProcHWA_Config ccfg{};
+    fovRange = {0.0f, static_cast<float>(rangeStep * (kSamples / 2 - 1))};
     DPU_CFARProcHWA_HW_Resources &r = ccfg.res;
     r.edmaHandle = d.edma;
     r.edmaHwaIn = {10, 0, 70, 0, 0, 0};
@@ -115,19 +140,13 @@ ChainResult runChain(const std::vector<SceneTarget> &targets)
     cs.numDopplerBins = kChirps;
     cs.log2NumDopplerBins = 5;
     cs.detectionHeatmapType = 1;
-    cs.rangeStep = static_cast<float>(result.rangeStep);
-    cs.dopplerStep = static_cast<float>(result.dopplerStep);
+    cs.rangeStep = static_cast<float>(rangeStep);
+    cs.dopplerStep = static_cast<float>(dopplerStep);
     EXPECT_EQ(DPU_CFARProcHWA_config(cfar, &ccfg), SystemP_SUCCESS);
-    DPU_CFARProcHWA_InputParams in{};
-    DPU_CFARProcHWA_OutParams cout{};
-    cout.detRngDopList = gDetections;
-    cout.detObjOutMaxSize = 64;
-    cout.rangeProfile = gProfile;
-    EXPECT_EQ(DPU_CFARProcHWA_process(cfar, &r.detMatrix, &in, &cout), SystemP_SUCCESS);
 
     // The angle of every detection from the same cube.
     DPU_Aoa2dProc_InitParams ainit{d.hwa};
-    DPU_Aoa2dProc_Handle angle = DPU_Aoa2dProc_init(&ainit, &err);
+    angle = DPU_Aoa2dProc_init(&ainit, &err);
     EXPECT_EQ(err, 0);
     for (int32_t &w : gAngleDopplerWindow) {
         w = 131072;
@@ -135,8 +154,6 @@ ChainResult runChain(const std::vector<SceneTarget> &targets)
     for (uint32_t n = 0; n < kRx; ++n) {
         gAngleWindow[n] = (n & 1u) ? -131072 : 131072;  // centres the spectrum
     }
-    DPU_Aoa2dProc_AoaFovCfg fov{static_cast<float>(-kFovDeg), static_cast<float>(kFovDeg), -90, 90};
-    DPU_Aoa2dProc_Config acfg{};
     acfg.hwRes.edmaCfg.edmaHandle = d.edma;
     acfg.hwRes.edmaCfg.edmaIn = {20, 0, 75, 0, 0, 0};
     acfg.hwRes.edmaCfg.intrObj = &gAngleIntr;
@@ -170,14 +187,49 @@ ChainResult runChain(const std::vector<SceneTarget> &targets)
         as.compRxChanCfg.rxChPhaseComp[k] = {1 << 20, 0};
     }
     EXPECT_EQ(DPU_Aoa2dProc_config(angle, &acfg), SystemP_SUCCESS);
+}
+
+// Runs one frame of the scene through the whole chain. atFrameStart: the
+// targets' ranges are those at the frame's start (else at the device's
+// reset).
+ChainResult runFrame(ChainRig &rig, const std::vector<SceneTarget> &targets, bool atFrameStart)
+{
+    ChainResult result;
+    fe::Scene scene;
+    for (const SceneTarget &t : targets) {
+        const double r = atFrameStart ? rangeAtReset(t.range, t.velocity) : t.range;
+        scene.targets.push_back({r, t.velocity, t.azimuthDeg, 0, t.amplitude});
+    }
+    scene.noise_sigma = 2;
+    fe::set_scene(scene);
+    result.frameStart = static_cast<double>(sim::cpu::now()) / sim::kPicosecondsPerSecond;
+    result.rangeStep = rig.rangeStep;
+    result.dopplerStep = rig.dopplerStep;
+    EXPECT_EQ(rig.range.runFrame(rig.chirps), SystemP_SUCCESS);
+    EXPECT_EQ(rig.doppler.process(), SystemP_SUCCESS);
+
+    DPU_CFARProcHWA_InputParams in{};
+    DPU_CFARProcHWA_OutParams cout{};
+    cout.detRngDopList = gDetections;
+    cout.detObjOutMaxSize = 64;
+    cout.rangeProfile = gProfile;
+    EXPECT_EQ(DPU_CFARProcHWA_process(rig.cfar, &rig.ccfg.res.detMatrix, &in, &cout), SystemP_SUCCESS);
+
     DPIF_DetectedRangeGates gates{0, 32, gGates};
     DPU_Aoa2dProc_OutParams aout{};
     aout.detObjOut = gPoints;
     aout.detObjOutMaxSize = 64;
-    EXPECT_EQ(DPU_Aoa2dProc_process(angle, nullptr, gDetections, cout.numCfarDetectedPoints, &gates, nullptr, &aout),
+    EXPECT_EQ(DPU_Aoa2dProc_process(rig.angle, nullptr, gDetections, cout.numCfarDetectedPoints, &gates, nullptr, &aout),
               SystemP_SUCCESS);
     result.points.assign(gPoints, gPoints + aout.numDetectedPoints);
     return result;
+}
+
+// One frame of the scene through the whole chain.
+ChainResult runChain(const std::vector<SceneTarget> &targets)
+{
+    ChainRig rig;
+    return runFrame(rig, targets, false);
 }
 
 // The same scene through range, direction of arrival (range by azimuth, the
@@ -369,4 +421,106 @@ SIM_TEST(SceneToPointCloud, DirectionOfArrivalChainDropsTargetsOutsideTheViewAnd
         }
     }
     EXPECT_EQ(c.points.size(), kept.size());
+}
+
+// Two walkers on straight lines that cross in azimuth: A from (-1.6, 8) m at
+// (1, -1.5) m/s, B from (1.6, 2) m at (-1, 1.5) m/s, frames 0.1 s apart;
+// both pass x = 0 at frame 16 (A at 5.6 m, B at 4.4 m) and their ranges are
+// equal at frame 20. Each frame places them where their motion puts them
+// (range, range rate and azimuth from the straight lines in double
+// precision); the front end, range, Doppler, CFAR and two-dimensional angle
+// units make the point cloud and the tracker unit (one boundary box) tracks
+// it. From frame kSettle on there are exactly two tracks; each keeps its id,
+// its range stays within one range bin of its walker's and its azimuth sine
+// within two azimuth bins (the angle spectrum's bin spacing, 2/16, and the
+// track's lag behind the steps of the quantised angle).
+SIM_TEST(SceneToPointCloud, TwoCrossingTargetsKeepTheirTracksThroughTheChain)
+{
+    constexpr int kFrames = 32;
+    constexpr int kSettle = 8;
+    constexpr double kDt = 0.1;
+    constexpr uint32_t kChirpPeriodNs = 160000;  // Doppler step about 0.5 m/s
+    constexpr double kSwing = 0.75;              // m/s, three Doppler bins between a walker's scatterers
+    struct Walker {
+        double x0, y0, vx, vy;
+        double x(double t) const { return x0 + vx * t; }
+        double y(double t) const { return y0 + vy * t; }
+        SceneTarget at(double t) const
+        {
+            const double x = this->x(t), y = this->y(t);
+            const double r = std::sqrt(x * x + y * y);
+            return {r, (x * vx + y * vy) / r, std::atan2(x, y) * 180.0 / kPi, 300};
+        }
+    };
+    const Walker walkers[2] = {{-1.6, 8.0, 1.0, -1.5}, {1.6, 2.0, -1.0, 1.5}};
+
+    int32_t err = -1;
+    DPU_TrackerProc_Handle tracker = DPU_TrackerProc_init(&err);
+    ASSERT_EQ(err, 0);
+    DPU_TrackerProc_Config cfg;
+    std::memset(&cfg, 0, sizeof cfg);
+    DPU_TrackerProc_StaticConfig &s = cfg.staticCfg;
+    s.trackingParamSet = 2U;
+    s.gatingParams = {16.0f, {{1.5f, 2.0f, 2.0f, 6.0f}}};
+    s.allocationParams = {3.0f, 3.0f, 0.1f, 2U, 1.0f, 2.0f};
+    s.stateParams = {3U, 3U, 10U, 100U, 5U, 600U};
+    s.sceneryParams.numBoundaryBoxes = 1;
+    s.sceneryParams.boundaryBox[0] = {-4.0f, 4.0f, 0.5f, 12.0f, -2.0f, 2.0f};
+    s.accelerationParams[0] = s.accelerationParams[1] = s.accelerationParams[2] = 1.0f;
+    s.isCliCmdMaxAccelParamReceived = 1U;
+    GTRACK_moduleConfig &m = s.gtrackModuleConfig;
+    m.stateVectorType = GTRACK_STATE_VECTORS_3DA;
+    m.maxNumPoints = 64;
+    m.maxNumTracks = 10U;
+    const double lambda = fe::kSpeedOfLight / 60e9;
+    m.maxRadialVelocity = static_cast<float>(lambda / (4.0 * kChirpPeriodNs * 1e-9));
+    m.radialVelocityResolution = static_cast<float>(lambda / (2.0 * kChirpPeriodNs * 1e-9 * kChirps));
+    m.deltaT = static_cast<float>(kDt);
+    ASSERT_EQ(DPU_TrackerProc_config(tracker, &cfg), 0);
+
+    ChainRig rig(kChirpPeriodNs);
+    uint32_t ids[2] = {0xFFu, 0xFFu};
+    int framesWithBoth = 0;
+    for (int f = 0; f < kFrames; ++f) {
+        const double t = kDt * f;
+        const SceneTarget truth[2] = {walkers[0].at(t), walkers[1].at(t)};
+        // Each walker: two scatterers where it is, swinging kSwing faster
+        // and slower than its range rate (the group tracker starts a track
+        // from two points or more).
+        std::vector<SceneTarget> scene;
+        for (const SceneTarget &w : truth) {
+            scene.push_back({w.range, w.velocity - kSwing, w.azimuthDeg, w.amplitude});
+            scene.push_back({w.range, w.velocity + kSwing, w.azimuthDeg, w.amplitude});
+        }
+        ChainResult c = runFrame(rig, scene, true);
+        DPU_TrackerProc_OutParams out{};
+        ASSERT_EQ(DPU_TrackerProc_process(tracker, static_cast<uint32_t>(c.points.size()), c.points.data(), &out), 0);
+        EXPECT_LE(out.numTargets, 2u) << "frame " << f;
+        if (f < kSettle) {
+            continue;  // tracks are starting (a walker may have a second, short-lived one)
+        }
+        ASSERT_EQ(out.numTargets, 2u) << "frame " << f;
+        ++framesWithBoth;
+        // Tracks to walkers: the pairing with the smaller summed squared
+        // distance to the walkers' positions.
+        auto d2 = [&](uint32_t k, int w) {
+            const double dx = out.tList[k].posX - walkers[w].x(t), dy = out.tList[k].posY - walkers[w].y(t);
+            return dx * dx + dy * dy;
+        };
+        const bool swapped = d2(0, 1) + d2(1, 0) < d2(0, 0) + d2(1, 1);
+        for (uint32_t k = 0; k < 2u; ++k) {
+            const trackerProc_Target &tg = out.tList[k];
+            const double r = std::sqrt(double(tg.posX) * tg.posX + double(tg.posY) * tg.posY);
+            const int w = (k == 0u) != swapped ? 0 : 1;
+            if (ids[w] == 0xFFu) {
+                ids[w] = tg.tid;
+            }
+            EXPECT_EQ(tg.tid, ids[w]) << "frame " << f << ": the track of target " << w << " changed its id";
+            EXPECT_LE(std::fabs(r - truth[w].range), c.rangeStep) << "frame " << f << " target " << w;
+            EXPECT_LE(std::fabs(tg.posX / r - std::sin(truth[w].azimuthDeg * kPi / 180.0)), 4.0 / kAzimuth)
+                << "frame " << f << " target " << w;
+        }
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_EQ(framesWithBoth, kFrames - kSettle);
 }
