@@ -1,5 +1,7 @@
 // Reset entry: brings the core from reset to main. On the device, also the
 // debugger console: the C runtime's putchar and _exit over semihosting.
+#include <errno.h>
+#include <stddef.h>
 #include <stdlib.h>
 
 #include <kernel/dpl/HwiP.h>
@@ -46,6 +48,8 @@ extern "C" void _c_int00(void)
 extern "C" {
 extern uint32_t __bss_start__[];
 extern uint32_t __bss_end__[];
+extern uint8_t __heap_start[];
+extern uint8_t __heap_end[];
 void __libc_init_array(void);
 // The C library's file calls over semihosting, linked only into programs that
 // use files on the host (fopen and the like).
@@ -149,6 +153,22 @@ extern "C" [[noreturn]] void _exit(int status)
     for (;;) {
         Cpu_haltPoint(CPU_HALT_FAULT, "exit");
     }
+}
+
+// The C runtime's heap: the image's heap section, never beyond (buffers may
+// follow it). Weak: the C library's host-file calls, when a program links
+// them, bring their own.
+extern "C" __attribute__((weak)) void *_sbrk(ptrdiff_t increment)
+{
+    static uint8_t *heapBreak = __heap_start;
+    if ((increment >= 0 && increment > __heap_end - heapBreak) ||
+        (increment < 0 && -increment > heapBreak - __heap_start)) {
+        errno = ENOMEM;
+        return reinterpret_cast<void *>(-1);
+    }
+    uint8_t *previous = heapBreak;
+    heapBreak += increment;
+    return previous;
 }
 
 extern "C" __attribute__((naked, noreturn)) void _c_int00(void)
