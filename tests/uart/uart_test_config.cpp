@@ -21,9 +21,7 @@ uint32_t gEdmaConfigNum = 1;
 
 // The tests transfer by DMA too: the DMA back end is linked, as a DMA
 // program's configuration links it.
-extern "C" {
-int32_t (*const gUartDmaBackEnd)(UART_Handle, uint32_t) = UART_edmaChannelConfig;
-}
+extern "C" int32_t (*const gUartDmaBackEnd)(UART_Handle, uint32_t) = UART_edmaChannelConfig;
 
 namespace uarttest {
 
