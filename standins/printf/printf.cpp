@@ -2,7 +2,9 @@
 //
 // One formatter serves both destinations: the program's sink putchar_ and a
 // caller's buffer. Integers are converted with 32-bit division whenever the
-// value fits, which is the common case on the 32-bit core.
+// value fits, which is the common case on the 32-bit core. Floating-point
+// values are converted exactly with integer arithmetic only (no software
+// double arithmetic on the core).
 #include "printf.h"
 
 #include <stdint.h>
@@ -44,7 +46,6 @@ constexpr uint32_t kUpper = 1u << 5;    // upper-case digits and letters
 constexpr uint32_t kHasPrec = 1u << 6;  // a precision was given
 
 constexpr int kFieldLimit = 1000000;  // widths and precisions are clamped here
-constexpr int kMaxFloatPrec = 17;     // digits a double can carry after rounding
 
 struct Spec {
     uint32_t flags;
@@ -54,14 +55,16 @@ struct Spec {
 
 enum class Length : uint8_t { kDefault, kChar, kShort, kLong, kLongLong, kSize, kMax, kPtrdiff };
 
-// Writes one field: prefix (sign, 0x), zeros, body, padded to the field width.
-void emit(Sink &s, const Spec &sp, const char *prefix, int zeros, const char *body, int len)
+// Opens a field of len characters after prefix (sign, 0x): writes the
+// padding that goes before the body and the prefix; returns the blanks that
+// go after the body (left justified).
+int openField(Sink &s, const Spec &sp, const char *prefix, int len)
 {
     int plen = 0;
     while (prefix[plen] != '\0') {
         plen++;
     }
-    int pad = sp.width - (plen + zeros + len);
+    int pad = sp.width - (plen + len);
     if (pad < 0) {
         pad = 0;
     }
@@ -76,13 +79,18 @@ void emit(Sink &s, const Spec &sp, const char *prefix, int zeros, const char *bo
     if (zeroPad) {
         repeat(s, '0', pad);
     }
+    return left ? pad : 0;
+}
+
+// Writes one field: prefix, zeros, body, padded to the field width.
+void emit(Sink &s, const Spec &sp, const char *prefix, int zeros, const char *body, int len)
+{
+    const int trail = openField(s, sp, prefix, zeros + len);
     repeat(s, '0', zeros);
     for (int i = 0; i < len; i++) {
         put(s, body[i]);
     }
-    if (left) {
-        repeat(s, ' ', pad);
-    }
+    repeat(s, ' ', trail);
 }
 
 // Digits of value in base 8, 10 or 16, most significant first; returns their count (0 for value 0).
@@ -139,126 +147,231 @@ void formatInteger(Sink &s, Spec sp, uint64_t magnitude, bool negative, uint32_t
     emit(s, sp, prefix, zeros, digits, len);
 }
 
-constexpr uint64_t kPow10[kMaxFloatPrec + 2] = {1ull,
-                                                10ull,
-                                                100ull,
-                                                1000ull,
-                                                10000ull,
-                                                100000ull,
-                                                1000000ull,
-                                                10000000ull,
-                                                100000000ull,
-                                                1000000000ull,
-                                                10000000000ull,
-                                                100000000000ull,
-                                                1000000000000ull,
-                                                10000000000000ull,
-                                                100000000000000ull,
-                                                1000000000000000ull,
-                                                10000000000000000ull,
-                                                100000000000000000ull,
-                                                1000000000000000000ull};
+constexpr uint32_t kGroup = 1000000000u;  // the integer part is held in groups of 9 digits
+constexpr uint32_t kPow10[9] = {1u, 10u, 100u, 1000u, 10000u, 100000u, 1000000u, 10000000u, 100000000u};
 
-// Appends the fraction digits of frac (already scaled to prec digits) to out.
-int fractionDigits(char *out, uint64_t frac, int prec)
-{
-    char digits[24];
-    const int len = toDigits(digits, frac, 10u, false);
-    int pos = 0;
-    for (int i = len; i < prec; i++) {
-        out[pos++] = '0';
-    }
-    for (int i = 0; i < len; i++) {
-        out[pos++] = digits[i];
-    }
-    return pos;
-}
+// The exact decimal digits of mant * 2^exp2 (a finite double), most
+// significant first: the integer part's, then the fraction's, then zeros.
+// A double whose value has both an integer part and a fraction has fewer than
+// 53 fraction bits and an integer part below 2^53, so one array holds either a
+// large integer part or a long fraction: words_[0..1] the integer part's
+// groups when there is a fraction, words_[2..] the fraction.
+class Decimal {
+public:
+    Decimal(uint64_t mant, int exp2) : mant_(mant), exp2_(exp2) { restart(); }
 
-// Body of a non-negative finite value in the form [d]ddd.ddd or d.ddde+dd.
-int floatBody(char *out, double a, int prec, bool alt, bool expForm, bool upper)
-{
-    int pos = 0;
-    if (!expForm) {
-        const uint64_t ip = static_cast<uint64_t>(a);
-        const double scaled = (a - static_cast<double>(ip)) * static_cast<double>(kPow10[prec]) + 0.5;
-        uint64_t fp = static_cast<uint64_t>(scaled);
-        uint64_t intPart = ip;
-        if (fp >= kPow10[prec]) {
-            fp -= kPow10[prec];
-            intPart++;
+    // Starts the digits again from the first.
+    void restart()
+    {
+        pos_ = 0;
+        lo_ = 0;
+        fracWords_ = 0;
+        uint64_t ip = mant_;
+        const int k = -exp2_;  // fraction bits
+        if (k > 0) {
+            ip = (k < 64) ? mant_ >> k : 0u;
+            const uint64_t frac = (k < 64) ? mant_ & ((1ull << k) - 1u) : mant_;
+            // The binary point sits at the top of the fraction's words.
+            fracWords_ = (k + 31) / 32;
+            const int shift = 32 * fracWords_ - k;
+            for (int i = 0; i < fracWords_; i++) {
+                const int b = 32 * i - shift;
+                w_[2 + i] = static_cast<uint32_t>(b < 0 ? frac << -b : (b < 64 ? frac >> b : 0u));
+            }
         }
-        const int ilen = toDigits(out, intPart, 10u, false);
-        pos = (ilen == 0) ? 1 : ilen;
-        if (ilen == 0) {
-            out[0] = '0';
+        w_[0] = static_cast<uint32_t>(ip % kGroup);
+        w_[1] = static_cast<uint32_t>(ip / kGroup);  // ip < 2^53
+        groups_ = 2;
+        for (int e = exp2_; e > 0; e -= 30) {
+            const int sh = (e < 30) ? e : 30;
+            uint64_t carry = 0u;
+            for (int i = 0; i < groups_; i++) {
+                const uint64_t t = (static_cast<uint64_t>(w_[i]) << sh) + carry;
+                w_[i] = static_cast<uint32_t>(t % kGroup);
+                carry = t / kGroup;
+            }
+            while (carry != 0u) {
+                w_[groups_++] = static_cast<uint32_t>(carry % kGroup);
+                carry /= kGroup;
+            }
         }
-        if (prec > 0 || alt) {
-            out[pos++] = '.';
+        while (groups_ > 0 && w_[groups_ - 1] == 0u) {
+            groups_--;
         }
-        if (prec > 0) {
-            pos += fractionDigits(out + pos, fp, prec);
-        }
-        return pos;
-    }
-    // Scientific: bring the value to [1, 10), then round to prec + 1 digits.
-    int exp10 = 0;
-    if (a != 0.0) {
-        while (a >= 10.0) {
-            a /= 10.0;
-            exp10++;
-        }
-        while (a < 1.0) {
-            a *= 10.0;
-            exp10--;
+        intDigits_ = 0;
+        if (groups_ > 0) {
+            intDigits_ = 9 * (groups_ - 1);
+            for (uint32_t t = w_[groups_ - 1]; t != 0u; t /= 10u) {
+                intDigits_++;
+            }
         }
     }
-    uint64_t m = static_cast<uint64_t>(a * static_cast<double>(kPow10[prec]) + 0.5);
-    if (m >= kPow10[prec + 1]) {
-        m /= 10u;
-        exp10++;
-    }
-    char digits[24];
-    const int len = toDigits(digits, m, 10u, false);
-    out[pos++] = (len == 0) ? '0' : digits[0];
-    if (prec > 0 || alt) {
-        out[pos++] = '.';
-    }
-    for (int i = 1; i <= prec; i++) {
-        out[pos++] = (i < len) ? digits[i] : '0';
-    }
-    out[pos++] = upper ? 'E' : 'e';
-    out[pos++] = exp10 < 0 ? '-' : '+';
-    const uint32_t e = static_cast<uint32_t>(exp10 < 0 ? -exp10 : exp10);
-    if (e >= 100u) {
-        out[pos++] = static_cast<char>('0' + e / 100u);
-    }
-    out[pos++] = static_cast<char>('0' + (e / 10u) % 10u);
-    out[pos++] = static_cast<char>('0' + e % 10u);
-    return pos;
-}
 
+    int intDigits() const { return intDigits_; }
+
+    int next()
+    {
+        if (pos_ < intDigits_) {
+            const int j = intDigits_ - 1 - pos_++;
+            return static_cast<int>((w_[j / 9] / kPow10[j % 9]) % 10u);
+        }
+        pos_++;
+        uint32_t *f = w_ + 2;
+        while (lo_ < fracWords_ && f[lo_] == 0u) {
+            lo_++;  // low words once zero stay zero: the fraction's lowest set bit only rises
+        }
+        uint32_t carry = 0u;
+        for (int i = lo_; i < fracWords_; i++) {
+            const uint64_t t = static_cast<uint64_t>(f[i]) * 10u + carry;
+            f[i] = static_cast<uint32_t>(t);
+            carry = static_cast<uint32_t>(t >> 32);
+        }
+        return static_cast<int>(carry);
+    }
+
+    // After the digits kept: whether the rest (consumed) is above one half of
+    // the last kept digit, or exactly one half and that digit odd (ties to even).
+    bool roundsUp(bool lastOdd)
+    {
+        uint32_t *f = w_ + 2;
+        if (pos_ < intDigits_) {
+            const int d = next();
+            if (d != 5) {
+                return d > 5;
+            }
+            while (pos_ < intDigits_) {
+                if (next() != 0) {
+                    return true;
+                }
+            }
+        } else {
+            if (lo_ >= fracWords_ || f[fracWords_ - 1] < 0x80000000u) {
+                return false;
+            }
+            f[fracWords_ - 1] -= 0x80000000u;
+        }
+        for (int i = lo_; i < fracWords_; i++) {
+            if (f[i] != 0u) {
+                return true;
+            }
+        }
+        return lastOdd;
+    }
+
+private:
+    uint64_t mant_;
+    int exp2_;
+    uint32_t w_[36];  // 2^1024 has 309 digits: 35 groups
+    int groups_;
+    int intDigits_;
+    int fracWords_;
+    int lo_;   // the fraction's lowest word not known to be zero
+    int pos_;  // digits produced
+};
+
+// %f, %F, %e, %E: the exact value rounded to the precision, ties to even.
 void formatFloat(Sink &s, Spec sp, double v, char conv)
 {
     const bool upper = (conv == 'F' || conv == 'E');
-    const bool negative = __builtin_signbit(v) != 0;
+    uint64_t bits;
+    __builtin_memcpy(&bits, &v, sizeof bits);
     char prefix[2];
-    signPrefix(prefix, negative, sp.flags);
-    const double a = negative ? -v : v;
-    if (a != a || a > 1.7976931348623157e308) {  // NaN or infinity
+    signPrefix(prefix, (bits >> 63) != 0u, sp.flags);
+    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
+    uint64_t mant = bits & ((1ull << 52) - 1u);
+    if (biased == 0x7FF) {  // NaN or infinity
         sp.flags &= ~kZero;
-        const char *text = (a != a) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
+        const char *text = (mant != 0u) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
         emit(s, sp, prefix, 0, text, 3);
         return;
     }
-    int prec = (sp.flags & kHasPrec) != 0u ? sp.prec : 6;
-    if (prec > kMaxFloatPrec) {
-        prec = kMaxFloatPrec;
+    int exp2 = -1074;
+    if (biased != 0) {
+        mant |= 1ull << 52;
+        exp2 = biased - 1075;
     }
-    // Fixed notation covers what fits a 64-bit integer part; beyond, scientific.
-    const bool expForm = (conv == 'e' || conv == 'E' || a >= 1.0e19);
-    char body[64];
-    const int len = floatBody(body, a, prec, (sp.flags & kAlt) != 0u, expForm, upper);
-    emit(s, sp, prefix, 0, body, len);
+    const int prec = (sp.flags & kHasPrec) != 0u ? sp.prec : 6;
+    const bool dot = prec > 0 || (sp.flags & kAlt) != 0u;
+    const bool expForm = (conv == 'e' || conv == 'E');
+    Decimal d(mant, exp2);
+    const int intDigits = d.intDigits();
+    // The digits kept follow a leading 0 (index 0) that a carry can make 1.
+    int skip = 0;  // %e: the zeros before the first significant digit
+    int n = intDigits + prec;
+    if (expForm) {
+        if (mant != 0u) {
+            while (d.next() == 0) {
+                skip++;
+            }
+        }
+        n = prec + 1;
+    }
+    // First pass: the last digit that is not 9 (a rounding up increments it
+    // and zeros those after it) and whether the value rounds up.
+    d.restart();
+    for (int i = 0; i < skip; i++) {
+        (void)d.next();
+    }
+    int last = 0;
+    int digit = 0;
+    for (int i = 1; i <= n; i++) {
+        digit = d.next();
+        if (digit != 9) {
+            last = i;
+        }
+    }
+    const bool up = d.roundsUp((digit & 1) != 0);
+    const bool carry = up && last == 0;
+    bool lead;
+    int dotAfter;
+    int len;
+    int exp10 = (mant != 0u) ? intDigits - 1 - skip : 0;
+    if (expForm) {
+        lead = carry;
+        if (carry) {
+            n--;  // 9.99 became 10.0: one digit fewer after the 1
+            exp10++;
+        }
+        dotAfter = carry ? 0 : 1;
+        len = 1 + prec + (exp10 <= -100 || exp10 >= 100 ? 5 : 4);
+    } else {
+        lead = intDigits == 0 || carry;
+        dotAfter = intDigits;
+        len = (lead ? 1 : 0) + intDigits + prec;
+    }
+    if (dot) {
+        len++;
+    } else {
+        dotAfter = -1;
+    }
+    const int trail = openField(s, sp, prefix, len);
+    d.restart();
+    for (int i = 0; i < skip; i++) {
+        (void)d.next();
+    }
+    for (int i = 0; i <= n; i++) {
+        int x = (i == 0) ? 0 : d.next();
+        if (up && i >= last) {
+            x = (i == last) ? x + 1 : 0;
+        }
+        if (i > 0 || lead) {
+            put(s, static_cast<char>('0' + x));
+        }
+        if (i == dotAfter) {
+            put(s, '.');
+        }
+    }
+    if (expForm) {
+        put(s, upper ? 'E' : 'e');
+        put(s, exp10 < 0 ? '-' : '+');
+        const uint32_t e = static_cast<uint32_t>(exp10 < 0 ? -exp10 : exp10);
+        if (e >= 100u) {
+            put(s, static_cast<char>('0' + e / 100u));
+        }
+        put(s, static_cast<char>('0' + (e / 10u) % 10u));
+        put(s, static_cast<char>('0' + e % 10u));
+    }
+    repeat(s, ' ', trail);
 }
 
 int parseNumber(const char *&fmt)

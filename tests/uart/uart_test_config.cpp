@@ -19,6 +19,10 @@ EDMA_Object gEdmaObjects[1];
 EDMA_Config gEdmaConfig[1] = {{&gEdmaAttrs[0], &gEdmaObjects[0]}};
 uint32_t gEdmaConfigNum = 1;
 
+// The tests transfer by DMA too: the DMA back end is linked, as a DMA
+// program's configuration links it.
+extern "C" int32_t (*const gUartDmaBackEnd)(UART_Handle, uint32_t) = UART_edmaChannelConfig;
+
 namespace uarttest {
 
 void start(bool edmaInterrupt)

@@ -10,6 +10,14 @@
 #include "hw_access.h"
 #include "uart_priv.h"
 
+// The DMA back end (uart_dma.cpp) is linked only into programs that name it
+// (their driver configuration does when it transfers by DMA): the core refers
+// to it weakly, and an instance opened for DMA without it fails to open.
+#pragma weak UART_edmaChannelConfig
+#pragma weak UART_writeDma
+#pragma weak UART_readDma
+#pragma weak UART_dmaRelease
+
 namespace {
 
 // SCIFLR bits.
@@ -127,7 +135,9 @@ void releaseInstance(UART_Config *config)
         HwiP_destruct(&o->hwiObj);
         o->hwiHandle = nullptr;
     }
-    UART_dmaRelease(config);
+    if (UART_dmaRelease != nullptr) {
+        UART_dmaRelease(config);
+    }
 }
 
 // The baud register holds inputClkFreq / (baudRate * 16) - 1 in 24 bits: a
@@ -451,7 +461,12 @@ UART_Handle UART_open(uint32_t index, const UART_Params *prms)
                 }
             }
             if (ok && o->prms.transferMode == UART_XFER_MODE_DMA) {
-                ok = UART_edmaChannelConfig(handle, o->prms.edmaInst) == SystemP_SUCCESS;
+                if (UART_edmaChannelConfig == nullptr) {
+                    DebugP_logError("UART: DMA transfer mode, but the DMA back end (UART_edmaChannelConfig) is not linked\r\n");
+                    ok = false;
+                } else {
+                    ok = UART_edmaChannelConfig(handle, o->prms.edmaInst) == SystemP_SUCCESS;
+                }
             }
             if (ok) {
                 DebugP_assert(nullptr != o->pSCIRegs);

@@ -6,6 +6,11 @@
  * and ignored). %n is not supported and prints nothing. Every function
  * returns the number of characters the complete output has, whether or not
  * it all fitted.
+ *
+ * %f, %F, %e and %E print what the C library prints for every double: the
+ * exact binary value rounded to the precision (6 when none is given), ties
+ * to even, with every digit, at any magnitude and precision. %g and %a are
+ * not supported: they are printed as written, like any unknown conversion.
  */
 #ifndef STANDIN_PRINTF_H_
 #define STANDIN_PRINTF_H_

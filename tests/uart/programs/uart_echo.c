@@ -15,6 +15,10 @@
 UART_Attrs gUartAttrs[1] = {{0x57F7F000U, 40000000U}};
 UART_Object gUartObjects[1];
 UART_Config gUartConfig[1] = {{&gUartAttrs[0], &gUartObjects[0]}};
+#if UART_ECHO_MODE == UART_XFER_MODE_DMA
+/* Links the UART's DMA back end, as a DMA program's configuration does. */
+int32_t (*const gUartDmaBackEnd)(UART_Handle, uint32_t) = UART_edmaChannelConfig;
+#endif
 uint32_t gUartConfigNum = 1;
 
 EDMA_Attrs gEdmaAttrs[1] = {{
