@@ -49,6 +49,16 @@ if(KIT_PLATFORM STREQUAL "sim")
   if(KIT_SANITIZE)
     target_compile_options(kit_platform INTERFACE ${KIT_SANITIZE_COMPILE_OPTIONS})
     target_link_options(kit_platform INTERFACE ${KIT_SANITIZE_LINK_OPTIONS})
+  else()
+    # The simulated core sees the stores of firmware code (to recognise
+    # waits, simulator/src/cpu/cpu.cpp): the C library routines that store
+    # or have effects it would not see otherwise are wrapped.
+    set(wrapped memcpy memmove memset putchar putc fputc fputs puts fwrite fread fgets fgetc getc
+        fflush fopen fclose fseek fseeko ftell ftello printf vprintf fprintf vfprintf snprintf
+        vsnprintf sprintf vsprintf __isoc99_sscanf __isoc99_vsscanf strcpy strncpy strcat sincos
+        sincosf write read)
+    list(TRANSFORM wrapped PREPEND "LINKER:--wrap=")
+    target_link_options(kit_platform INTERFACE ${wrapped})
   endif()
 endif()
 
@@ -62,6 +72,11 @@ function(kit_firmware_options tgt)
     # Every basic block of firmware code advances the simulated core's clock
     # and is a point where it takes pending exceptions.
     target_compile_options(${tgt} PRIVATE -fsanitize-coverage=trace-pc)
+    if(NOT KIT_SANITIZE)
+      # Every store is reported to the simulated core (no sanitizer runtime
+      # is linked: the simulator receives the calls).
+      target_compile_options(${tgt} PRIVATE -fsanitize=thread --param=tsan-instrument-func-entry-exit=0)
+    endif()
   endif()
   get_target_property(srcs ${tgt} SOURCES)
   foreach(src IN LISTS srcs)

@@ -171,6 +171,15 @@ uint32_t Bus::read(uint32_t addr, uint32_t size, Initiator who)
     return value;
 }
 
+Time Bus::read_stable_until(uint32_t addr, uint32_t size) const
+{
+    const Region *r = find(addr, size);
+    if (r == nullptr || log_ != nullptr) {
+        return 0;  // the read stops the run, or is recorded: each one counts
+    }
+    return r->host != nullptr ? kNever : r->device->read_stable_until(addr - r->base, size);
+}
+
 void Bus::write(uint32_t addr, uint32_t size, uint32_t value, Initiator who)
 {
     check_size(addr, size);

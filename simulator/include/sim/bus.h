@@ -32,6 +32,19 @@ public:
     // size is 1, 2 or 4; offset is relative to the base the device was mapped at.
     virtual uint32_t read(uint32_t offset, uint32_t size) = 0;
     virtual void write(uint32_t offset, uint32_t size, uint32_t value) = 0;
+    // How long a CPU read of the register at `offset` keeps returning the
+    // value it returns now, with no effect on the block: a read at any time
+    // before the returned time gives that value and changes nothing, as long
+    // as no write reaches the block and no scheduled event runs in between
+    // (kNever: until then). The core uses it to recognise a wait that polls
+    // the register (see simulator/src/cpu/cpu.cpp). The default, 0, says
+    // nothing is known, and such a wait is run block by block.
+    virtual Time read_stable_until(uint32_t offset, uint32_t size) const
+    {
+        (void)offset;
+        (void)size;
+        return 0;
+    }
     // Power-on reset state.
     virtual void reset() {}
     // What low-power deep sleep does to the block: it loses its state (the
@@ -117,6 +130,8 @@ public:
     // Accesses with their side effects. An address that belongs to nothing
     // stops the run with a bus error.
     uint32_t read(uint32_t addr, uint32_t size, Initiator who);
+    // Device::read_stable_until of what serves addr (memory: kNever).
+    Time read_stable_until(uint32_t addr, uint32_t size) const;
     void write(uint32_t addr, uint32_t size, uint32_t value, Initiator who);
 
     // Side-effect-free access to memory, for tests and the runner (registers

@@ -2,8 +2,13 @@
 #include "sim/cpu.h"
 
 #include <cinttypes>
+#include <cstdarg>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+
+#include <sys/types.h>
 
 #include "fiber.h"
 #if defined(__SANITIZE_ADDRESS__)
@@ -12,11 +17,37 @@
 #include "sim/machine.h"
 #include "sim/models/power.h"
 #include "sim/report.h"
+#include "sim/settings.h"
 #include "simcpu.h"
+
+// What the block counter (below, in assembly) reads and writes at every basic
+// block of firmware code: the cycle count, the cycle at which the simulator
+// must look (an event due, the time limit, a pending exception, a wait probe),
+// whether blocks are charged at all, and the firmware's callee-saved registers,
+// stack pointer and block address at the last entry to the simulator.
+extern "C" {
+struct SimcpuBlock {
+    uint64_t cycles;   // 0: core clock cycles since reset
+    uint64_t next_at;  // 8: the block that reaches this cycle enters simcpu_blockSlow
+    uint64_t gate;     // 16: nonzero while blocks are not charged (off the core, simulator code)
+    uint64_t regs[6];  // 24: rbx rbp r12 r13 r14 r15
+    uint64_t sp;       // 72: the firmware's stack pointer at the block's call
+    uint64_t pc;       // 80: the block's address (the call's return address)
+};
+extern SimcpuBlock simcpu_block;
+SimcpuBlock simcpu_block = {0, ~uint64_t{0}, 1, {}, 0, 0};
+void simcpu_blockSlow(void);
+}
+static_assert(offsetof(SimcpuBlock, next_at) == 8 && offsetof(SimcpuBlock, gate) == 16 &&
+                  offsetof(SimcpuBlock, regs) == 24 && offsetof(SimcpuBlock, sp) == 72 &&
+                  offsetof(SimcpuBlock, pc) == 80,
+              "the block counter's offsets");
 
 namespace sim::cpu {
 
 namespace {
+
+SimcpuBlock &blk = simcpu_block;
 
 constexpr uint8_t kPriorityBits = 0xE0u;
 constexpr uint64_t kNeverCycle = ~uint64_t{0};
@@ -35,8 +66,28 @@ struct Context {
     bool used = false;
 };
 
+// Recognising a wait (see "Skipping waits" below).
+struct Probe {
+    enum Phase : uint8_t { kIdle, kSeek, kVerify };
+    Phase phase = kIdle;
+    uint64_t at = kNeverCycle;  // cycle of the next step
+    uint64_t backoff = 0;       // blocks from a disturbance or failure to the next pick
+    uint64_t pc = 0;
+    uint64_t sp = 0;
+    uint32_t context = 0;
+    uint64_t start = 0;   // cycle of the pick (seeking) or of the first pass (verifying)
+    uint64_t period = 0;  // cycles from one pass of the block to the next
+    uint64_t regs[6] = {};
+    uint32_t basepri = 0;
+    uint32_t primask = 0;
+    uint64_t epoch = 0;
+    Time stable_until = kNever;  // the earliest change of a register read in the period
+    bool spoiled = false;        // something in the period rules the wait out
+    const uint8_t *stack_top = nullptr;
+    size_t stack_bytes = 0;
+};
+
 struct State {
-    uint64_t cycles = 0;              // core clock cycles since reset
     uint64_t check_at = kNeverCycle;  // cycle count at which the slow path runs
     bool on_core = false;             // firmware code runs on the simulated core
     bool attention = false;           // the exception state changed
@@ -55,16 +106,32 @@ struct State {
     uint32_t stack_cursor = kStackAreaBase;  // task stacks are mapped upwards from here
     std::jmp_buf lpds_point;                 // host context kept over deep sleep
     bool lpds_saved = false;
+    bool skip_waits = false;      // recognise waits and charge them whole
+    uint64_t epoch = 0;           // counts what can change a wait's course (see disturb())
+    uint64_t skipped_cycles = 0;  // cycles charged by skipped waits since reset
+    Probe probe;
 };
 
 State g;
+
+void update_gate() { blk.gate = (g.on_core && g.in_sim == 0) ? 0u : 1u; }
+
+void update_next() { blk.next_at = g.check_at < g.probe.at ? g.check_at : g.probe.at; }
 
 // Marks simulator code: basic blocks counted by the instrumentation while it
 // runs (inline simulator functions compiled into firmware units) are neither
 // charged as CPU time nor delivery points.
 struct SimScope {
-    SimScope() { ++g.in_sim; }
-    ~SimScope() { --g.in_sim; }
+    SimScope()
+    {
+        ++g.in_sim;
+        blk.gate = 1;
+    }
+    ~SimScope()
+    {
+        --g.in_sim;
+        update_gate();
+    }
     SimScope(const SimScope &) = delete;
     SimScope &operator=(const SimScope &) = delete;
 };
@@ -86,6 +153,7 @@ void on_exception_state_change(void *)
     g.attention = true;
     if (g.on_core) {
         g.check_at = 0;
+        update_next();
     }
 }
 
@@ -93,15 +161,14 @@ void rearm()
 {
     if (!g.on_core) {
         g.check_at = kNeverCycle;
-        return;
-    }
-    if (g.attention) {
+    } else if (g.attention) {
         g.check_at = 0;
-        return;
+    } else {
+        uint64_t next = cycle_of(machine().bus().scheduler().next_due());
+        uint64_t limit = cycle_of(g.limit);
+        g.check_at = next < limit ? next : limit;
     }
-    uint64_t next = cycle_of(machine().bus().scheduler().next_due());
-    uint64_t limit = cycle_of(g.limit);
-    g.check_at = next < limit ? next : limit;
+    update_next();
 }
 
 void check_limit()
@@ -117,12 +184,263 @@ void check_limit()
     }
 }
 
+// Skipping waits.
+//
+// A wait is a loop that cannot change its course until something outside it
+// does: a scheduled event, an exception, or a register it reads changing its
+// value. The core recognises one by running one pass of it under watch and
+// finding the firmware's whole state the same at both ends: the block, the
+// stack pointer and the callee-saved registers (the caller-saved ones are dead
+// at a block's call), the stack in use (from the stack pointer up: below it
+// lies only what is dead), every other byte the pass stored (the firmware is
+// built with its stores reported: the __tsan_write* calls below, and the C
+// library's memory routines wrapped), the masks and the task context; and
+// nothing in the pass disturbed the device (no event ran, no exception was
+// taken, no register written, no output or file written, and every register
+// read keeps its value and has no effect for a while: Device::read_stable_until).
+// The same state then runs the same pass again, so whole passes are charged
+// at once: the cycle count moves by the largest multiple of the period that
+// stays before the next check (an event due, the time limit) and before the
+// first register read changes, and the last passes run block by block as they
+// would have. Virtual time, the order of events and the block at which each
+// exception is taken are exactly those of stepping every block.
+//
+// Probes are sampled: some blocks after a disturbance a block is picked; its
+// next pass on the same stack gives the period; the pass after that is
+// watched. A loop that is not a wait (a counting delay, a computation) fails
+// and is probed less and less often.
+constexpr uint64_t kProbeFirst = 64;         // blocks from a disturbance to the first pick
+constexpr uint64_t kProbeBackoffMax = 1u << 16;
+constexpr uint64_t kSeekMax = 2048;          // longest period looked for, in cycles
+constexpr size_t kStoreLogEntries = 256;     // stores watched in one pass
+constexpr size_t kStoreLogBytes = 16 * 1024; // bytes those stores covered before the pass
+constexpr size_t kStackWatchMax = 64 * 1024; // deepest stack in use a wait is recognised on
+
+#if KIT_SIM_STORE_TRACKING
+constexpr bool kStoresTracked = true;
+extern "C" void *__real_memcpy(void *dst, const void *src, size_t n);
+// The C library's memcpy (memcpy itself is wrapped, see the end of this file).
+void copy_bytes(void *dst, const void *src, size_t n) { (void)__real_memcpy(dst, src, n); }
+#else
+// The sanitizer build compiles firmware with AddressSanitizer, which cannot be
+// combined with the store reports: waits are stepped block by block there.
+constexpr bool kStoresTracked = false;
+void copy_bytes(void *dst, const void *src, size_t n) { std::memcpy(dst, src, n); }
+#endif
+
+const Setting kSkipWaitsSetting("core.skip_waits", Setting::kFlag,
+                                "recognise waits and charge them whole (on by default; off: step every block)");
+
+struct StoreLog {
+    bool on = false;  // a pass is watched
+    bool overflow = false;
+    size_t count = 0;
+    size_t used = 0;
+    uintptr_t lo = 0;  // the current stack: stores there are covered by the stack comparison
+    uintptr_t hi = 0;
+    uintptr_t addr[kStoreLogEntries];
+    uint32_t size[kStoreLogEntries];
+    uint8_t before[kStoreLogBytes];
+};
+StoreLog tracked;
+uint8_t stack_copy[kStackWatchMax];
+
+// Something that can change a wait's course happened: an event ran, an
+// exception was taken, a register was written, output or a file was written,
+// the core slept or switched stacks. A probe under way fails.
+void disturb()
+{
+    ++g.epoch;
+    if (g.probe.phase != Probe::kIdle || tracked.on) {
+        g.probe.phase = Probe::kIdle;
+        tracked.on = false;
+    }
+    if (g.skip_waits) {
+        if (g.probe.backoff < kProbeFirst) {
+            g.probe.backoff = kProbeFirst;
+        }
+        g.probe.at = blk.cycles + g.probe.backoff;
+    } else {
+        g.probe.at = kNeverCycle;
+    }
+    update_next();
+}
+
+void probe_failed()
+{
+    tracked.on = false;
+    g.probe.phase = Probe::kIdle;
+    g.probe.backoff = g.probe.backoff * 2 < kProbeBackoffMax ? g.probe.backoff * 2 : kProbeBackoffMax;
+    g.probe.at = blk.cycles + g.probe.backoff;
+    update_next();
+}
+
+// Notes a store of n bytes at p about to be made by firmware code while a
+// pass is watched (the bytes it overwrites are kept to compare afterwards).
+__attribute__((noinline)) void note_store(const void *p, size_t n)
+{
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    if (g.in_sim != 0 || (a >= tracked.lo && a + n <= tracked.hi) || n == 0) {
+        return;
+    }
+    if (tracked.count == kStoreLogEntries || n > kStoreLogBytes - tracked.used) {
+        tracked.overflow = true;
+        return;
+    }
+    tracked.addr[tracked.count] = a;
+    tracked.size[tracked.count] = static_cast<uint32_t>(n);
+    copy_bytes(tracked.before + tracked.used, p, n);
+    tracked.used += n;
+    ++tracked.count;
+}
+
+inline void maybe_note_store(const void *p, size_t n)
+{
+    if (__builtin_expect(tracked.on, 0)) {
+        note_store(p, n);
+    }
+}
+
+// Something firmware did in the watched pass is not seen by the store log
+// (output, a file, a C library routine writing through pointers).
+inline void untracked_effect()
+{
+    if (__builtin_expect(g.on_core && g.in_sim == 0, 0)) {
+        disturb();
+    }
+}
+
+bool stores_undone()
+{
+    if (tracked.overflow) {
+        return false;
+    }
+    size_t at = 0;
+    for (size_t i = 0; i < tracked.count; ++i) {
+        if (std::memcmp(reinterpret_cast<const void *>(tracked.addr[i]), tracked.before + at, tracked.size[i]) != 0) {
+            return false;
+        }
+        at += tracked.size[i];
+    }
+    return true;
+}
+
+// The host stack of the running context: [lowest byte, top).
+void current_stack(uintptr_t *lo, uintptr_t *hi)
+{
+    if (g.current_context == SIMCPU_MAIN_CONTEXT) {
+        *lo = reinterpret_cast<uintptr_t>(g.main_stack);
+        *hi = *lo + host_stack_size();
+    } else {
+        const Context &c = g.contexts[g.current_context];
+        *lo = reinterpret_cast<uintptr_t>(c.stack);
+        *hi = *lo + c.size;
+    }
+}
+
+// At the first pass of the picked block: keep the state and watch the pass.
+bool start_watch()
+{
+    Probe &p = g.probe;
+    uintptr_t lo = 0;
+    uintptr_t hi = 0;
+    current_stack(&lo, &hi);
+    if (p.sp < lo || p.sp >= hi || hi - p.sp > kStackWatchMax) {
+        return false;
+    }
+    p.stack_top = reinterpret_cast<const uint8_t *>(hi);
+    p.stack_bytes = hi - p.sp;
+    std::memcpy(stack_copy, reinterpret_cast<const void *>(p.sp), p.stack_bytes);
+    std::memcpy(p.regs, blk.regs, sizeof p.regs);
+    p.basepri = g.basepri;
+    p.primask = g.primask;
+    p.epoch = g.epoch;
+    p.stable_until = kNever;
+    p.spoiled = false;
+    tracked.lo = lo;
+    tracked.hi = hi;
+    tracked.count = 0;
+    tracked.used = 0;
+    tracked.overflow = false;
+    tracked.on = true;
+    return true;
+}
+
+// At the end of the watched pass: the same state, nothing disturbed.
+bool same_state()
+{
+    const Probe &p = g.probe;
+    return !p.spoiled && p.epoch == g.epoch && !g.attention && blk.pc == p.pc && blk.sp == p.sp &&
+           g.current_context == p.context && g.basepri == p.basepri && g.primask == p.primask &&
+           std::memcmp(blk.regs, p.regs, sizeof p.regs) == 0 &&
+           std::memcmp(stack_copy, reinterpret_cast<const void *>(p.sp), p.stack_bytes) == 0 && stores_undone();
+}
+
+// One step of the probe, at the block reaching g.probe.at.
+void probe_step()
+{
+    Probe &p = g.probe;
+    switch (p.phase) {
+    case Probe::kIdle:
+        p.pc = blk.pc;
+        p.sp = blk.sp;
+        p.context = g.current_context;
+        p.start = blk.cycles;
+        p.phase = Probe::kSeek;
+        p.at = blk.cycles + 1;
+        break;
+    case Probe::kSeek:
+        if (blk.pc != p.pc || blk.sp != p.sp || g.current_context != p.context) {
+            if (blk.cycles - p.start > kSeekMax) {
+                probe_failed();
+                return;
+            }
+            p.at = blk.cycles + 1;
+            break;
+        }
+        p.period = blk.cycles - p.start;
+        p.start = blk.cycles;
+        if (!start_watch()) {
+            probe_failed();
+            return;
+        }
+        p.phase = Probe::kVerify;
+        p.at = blk.cycles + p.period;
+        break;
+    case Probe::kVerify: {
+        tracked.on = false;
+        if (blk.cycles != p.start + p.period || !same_state()) {
+            probe_failed();
+            return;
+        }
+        // A wait: charge the whole passes that end before anything can change.
+        uint64_t bound = g.check_at;
+        const uint64_t stable = cycle_of(p.stable_until);
+        if (stable < bound) {
+            bound = stable;
+        }
+        if (bound > blk.cycles + p.period) {
+            const uint64_t passes = (bound - 1 - blk.cycles) / p.period;
+            blk.cycles += passes * p.period;
+            g.skipped_cycles += passes * p.period;
+        }
+        p.backoff = kProbeFirst;
+        p.phase = Probe::kIdle;
+        p.at = blk.cycles + p.backoff;
+        break;
+    }
+    }
+    update_next();
+}
+
 // Brings the bus's time up to the core's and runs the events that are due.
 void sync()
 {
     Scheduler &s = machine().bus().scheduler();
-    s.advance_to(g.cycles * kCycle);
-    s.run_due();
+    s.advance_to(blk.cycles * kCycle);
+    if (s.run_due()) {
+        disturb();
+    }
     check_limit();
 }
 
@@ -140,14 +458,17 @@ void take(uint32_t exception)
         fail(Outcome::kFault, "exception %u: vector 0x%08" PRIX32 " (from 0x%08" PRIX32 ") is not code", exception,
              handler, vector_addr);
     }
-    g.cycles += kExceptionEntryCycles;
+    disturb();
+    blk.cycles += kExceptionEntryCycles;
     sync();
     // The handler is firmware: it runs outside the simulator's scope.
     const uint32_t depth = g.in_sim;
     g.in_sim = 0;
+    update_gate();
     reinterpret_cast<void (*)()>(static_cast<uintptr_t>(handler))();
     g.in_sim = depth;
-    g.cycles += kExceptionReturnCycles;
+    update_gate();
+    blk.cycles += kExceptionReturnCycles;
     m.scs().deactivate(exception);
     sync();
 }
@@ -217,11 +538,13 @@ void context_entry()
 {
     fiber_started();
     g.in_sim = 1;
-    g.cycles += kExceptionReturnCycles;
+    update_gate();
+    blk.cycles += kExceptionReturnCycles;
     machine().scs().deactivate(kExcPendSV);
     sync();
     deliver();
     g.in_sim = 0;
+    update_gate();
     const Context &c = g.contexts[g.current_context];
     c.entry(c.arg);
     fail(Outcome::kModelError, "the entry function of task context %" PRIu32 " returned", g.current_context);
@@ -240,7 +563,9 @@ void main_entry()
     fiber_started();
     g.entry(g.entry_arg);
     g.on_core = false;
+    update_gate();
     g.check_at = kNeverCycle;
+    update_next();
     fiber_switch(g.main, g.host);
 }
 
@@ -265,7 +590,7 @@ void main_entry()
     g.primask = 0;
     for (;;) {
         const Time wake = power::wake_time();
-        if (wake <= g.cycles * kCycle) {
+        if (wake <= blk.cycles * kCycle) {
             break;
         }
         const Time next = s.next_due() < wake ? s.next_due() : wake;
@@ -276,8 +601,8 @@ void main_entry()
             s.advance_to(g.limit + 1);
             check_limit();
         }
-        if (cycle_of(next) > g.cycles) {
-            g.cycles = cycle_of(next);
+        if (cycle_of(next) > blk.cycles) {
+            blk.cycles = cycle_of(next);
         }
         sync();
     }
@@ -286,7 +611,9 @@ void main_entry()
         fail(Outcome::kFault, "the resume address 0x%08" PRIX32 " after deep sleep is not code", resume);
     }
     g.attention = true;
+    disturb();
     g.in_sim = 0;  // the resume routine is firmware
+    update_gate();
     reinterpret_cast<void (*)()>(static_cast<uintptr_t>(resume & ~1u))();
     fail(Outcome::kFault, "the resume routine after deep sleep returned");
 }
@@ -304,24 +631,29 @@ uint32_t host_stack_size()
 
 void reset()
 {
-    g.cycles = 0;
+    blk.cycles = 0;
     g.in_sim = 0;
+    update_gate();
     g.attention = false;
     g.basepri = 0;
     g.primask = 0;
     g.check_at = kNeverCycle;
     g.lpds_saved = false;
+    g.skip_waits = kStoresTracked && kSkipWaitsSetting.flag(true);
+    g.skipped_cycles = 0;
+    g.probe = Probe{};
+    update_next();
     release_contexts();
     machine().scs().set_change_listener(on_exception_state_change, nullptr);
 }
 
 void start_at(Time t)
 {
-    g.cycles = cycle_of(t);
-    machine().bus().scheduler().advance_to(g.cycles * kCycle);
+    blk.cycles = cycle_of(t);
+    machine().bus().scheduler().advance_to(blk.cycles * kCycle);
 }
 
-Time now() { return g.cycles * kCycle; }
+Time now() { return blk.cycles * kCycle; }
 
 void run(void (*entry)(void *), void *arg, uint32_t stack_top)
 {
@@ -341,7 +673,9 @@ void run(void (*entry)(void *), void *arg, uint32_t stack_top)
     release_contexts();
     fiber_prepare(g.main, g.main_stack, host_stack_size(), main_entry);
     g.on_core = true;
+    update_gate();
     g.attention = true;
+    disturb();
     rearm();
     fiber_switch(g.host, g.main);
 }
@@ -360,8 +694,8 @@ void idle_until(Time t)
         s.run_due();
     }
     s.advance_to(t);
-    if (t / kCycle > g.cycles) {
-        g.cycles = t / kCycle;
+    if (t / kCycle > blk.cycles) {
+        blk.cycles = t / kCycle;
     }
 }
 
@@ -374,21 +708,61 @@ bool on_core() { return g.on_core; }
 using namespace sim;
 using namespace sim::cpu;
 
-// Called by the compiler's instrumentation at every basic block of firmware code.
-extern "C" void __sanitizer_cov_trace_pc(void)
+// The block counter, called by the compiler's instrumentation at every basic
+// block of firmware code: charges the block and, when the cycle count reaches
+// next_at, keeps the firmware's callee-saved registers, stack pointer and
+// block address and enters simcpu_blockSlow, which returns to the block.
+__asm__(R"(
+    .text
+    .globl __sanitizer_cov_trace_pc
+    .type __sanitizer_cov_trace_pc, @function
+__sanitizer_cov_trace_pc:
+    cmpq $0, simcpu_block+16(%rip)
+    jne 1f
+    movq simcpu_block(%rip), %rax
+    addq $1, %rax
+    movq %rax, simcpu_block(%rip)
+    cmpq simcpu_block+8(%rip), %rax
+    jae 2f
+1:  ret
+2:  movq %rbx, simcpu_block+24(%rip)
+    movq %rbp, simcpu_block+32(%rip)
+    movq %r12, simcpu_block+40(%rip)
+    movq %r13, simcpu_block+48(%rip)
+    movq %r14, simcpu_block+56(%rip)
+    movq %r15, simcpu_block+64(%rip)
+    leaq 8(%rsp), %rax
+    movq %rax, simcpu_block+72(%rip)
+    movq (%rsp), %rax
+    movq %rax, simcpu_block+80(%rip)
+    jmp simcpu_blockSlow
+    .size __sanitizer_cov_trace_pc, .-__sanitizer_cov_trace_pc
+)");
+
+extern "C" void simcpu_blockSlow(void)
 {
-    if (g.on_core && g.in_sim == 0) {
-        if (++g.cycles >= g.check_at) {
-            slow_path();
-        }
+    if (blk.cycles >= g.check_at) {
+        slow_path();
+        return;
     }
+    SimScope scope;
+    probe_step();
 }
 
 extern "C" uint32_t simcpu_read(uint32_t addr, uint32_t size)
 {
     SimScope scope;
-    g.cycles += kAccessCycles;
+    blk.cycles += kAccessCycles;
     sync();
+    if (tracked.on) {
+        // A watched pass: how long this register keeps its value.
+        const Time stable = machine().bus().read_stable_until(addr, size);
+        if (stable <= now()) {
+            g.probe.spoiled = true;
+        } else if (stable < g.probe.stable_until) {
+            g.probe.stable_until = stable;
+        }
+    }
     uint32_t value = machine().bus().read(addr, size, Initiator::kCpu);
     deliver();
     return value;
@@ -397,8 +771,9 @@ extern "C" uint32_t simcpu_read(uint32_t addr, uint32_t size)
 extern "C" void simcpu_write(uint32_t addr, uint32_t size, uint32_t value)
 {
     SimScope scope;
-    g.cycles += kAccessCycles;
+    blk.cycles += kAccessCycles;
     sync();
+    disturb();
     machine().bus().write(addr, size, value, Initiator::kCpu);
     deliver();
 }
@@ -444,6 +819,7 @@ extern "C" void simcpu_wfi(void)
     Machine &m = machine();
     Scheduler &s = m.bus().scheduler();
     sync();
+    disturb();
     // With SLEEPDEEP set the wait is the device's idle, or its deep sleep
     // when the power manager requests one; in idle the wake-up interrupt
     // controller sees every enabled line that becomes pending.
@@ -469,8 +845,8 @@ extern "C" void simcpu_wfi(void)
             s.advance_to(g.limit + 1);
             check_limit();
         }
-        if (cycle_of(next) > g.cycles) {
-            g.cycles = cycle_of(next);
+        if (cycle_of(next) > blk.cycles) {
+            blk.cycles = cycle_of(next);
         }
         sync();
     }
@@ -586,6 +962,7 @@ extern "C" void simcpu_contextSwitch(uint32_t to)
     if (to == from) {
         return;
     }
+    disturb();
     g.current_context = to;
     fiber_switch(fiber_of(from), fiber_of(to));
 }
@@ -598,3 +975,195 @@ extern "C" void simcpu_contextDelete(uint32_t context)
     }
     c.used = false;
 }
+
+// ---- Stores of firmware code, as the build reports them ----
+//
+// The simulation build compiles firmware with the compiler's thread-sanitizer
+// instrumentation but links no sanitizer runtime: these are the calls it makes
+// before each load and store. Loads are of no interest; a store is noted while
+// a pass of a possible wait is watched (see "Skipping waits"). The C library's
+// memory routines are wrapped at link time (memcpy, memmove, memset: noted as
+// stores); its routines that write through pointers or to files count as
+// disturbances.
+#if KIT_SIM_STORE_TRACKING
+extern "C" {
+void *__real_memmove(void *dst, const void *src, size_t n);
+void *__real_memset(void *dst, int c, size_t n);
+
+void __tsan_init(void) {}
+void __tsan_func_entry(void *) {}
+void __tsan_func_exit(void) {}
+void __tsan_read1(void *) {}
+void __tsan_read2(void *) {}
+void __tsan_read4(void *) {}
+void __tsan_read8(void *) {}
+void __tsan_read16(void *) {}
+void __tsan_unaligned_read2(void *) {}
+void __tsan_unaligned_read4(void *) {}
+void __tsan_unaligned_read8(void *) {}
+void __tsan_unaligned_read16(void *) {}
+void __tsan_read_range(void *, unsigned long) {}
+void __tsan_vptr_read(void **) {}
+void __tsan_write1(void *p) { maybe_note_store(p, 1); }
+void __tsan_write2(void *p) { maybe_note_store(p, 2); }
+void __tsan_write4(void *p) { maybe_note_store(p, 4); }
+void __tsan_write8(void *p) { maybe_note_store(p, 8); }
+void __tsan_write16(void *p) { maybe_note_store(p, 16); }
+void __tsan_unaligned_write2(void *p) { maybe_note_store(p, 2); }
+void __tsan_unaligned_write4(void *p) { maybe_note_store(p, 4); }
+void __tsan_unaligned_write8(void *p) { maybe_note_store(p, 8); }
+void __tsan_unaligned_write16(void *p) { maybe_note_store(p, 16); }
+void __tsan_write_range(void *p, unsigned long n) { maybe_note_store(p, n); }
+void __tsan_vptr_update(void **p, void *) { maybe_note_store(p, sizeof *p); }
+
+// Atomic operations of firmware code (the kit's code runs on one core).
+#define SIMCPU_ATOMICS(bits, type)                                                              \
+    type __tsan_atomic##bits##_load(const volatile type *a, int)                               \
+    {                                                                                           \
+        return __atomic_load_n(a, __ATOMIC_SEQ_CST);                                            \
+    }                                                                                           \
+    void __tsan_atomic##bits##_store(volatile type *a, type v, int)                             \
+    {                                                                                           \
+        maybe_note_store(const_cast<type *>(a), sizeof(type));                                  \
+        __atomic_store_n(a, v, __ATOMIC_SEQ_CST);                                               \
+    }                                                                                           \
+    type __tsan_atomic##bits##_exchange(volatile type *a, type v, int)                          \
+    {                                                                                           \
+        maybe_note_store(const_cast<type *>(a), sizeof(type));                                  \
+        return __atomic_exchange_n(a, v, __ATOMIC_SEQ_CST);                                     \
+    }                                                                                           \
+    type __tsan_atomic##bits##_fetch_add(volatile type *a, type v, int)                         \
+    {                                                                                           \
+        maybe_note_store(const_cast<type *>(a), sizeof(type));                                  \
+        return __atomic_fetch_add(a, v, __ATOMIC_SEQ_CST);                                      \
+    }                                                                                           \
+    type __tsan_atomic##bits##_fetch_sub(volatile type *a, type v, int)                         \
+    {                                                                                           \
+        maybe_note_store(const_cast<type *>(a), sizeof(type));                                  \
+        return __atomic_fetch_sub(a, v, __ATOMIC_SEQ_CST);                                      \
+    }                                                                                           \
+    type __tsan_atomic##bits##_fetch_and(volatile type *a, type v, int)                         \
+    {                                                                                           \
+        maybe_note_store(const_cast<type *>(a), sizeof(type));                                  \
+        return __atomic_fetch_and(a, v, __ATOMIC_SEQ_CST);                                      \
+    }                                                                                           \
+    type __tsan_atomic##bits##_fetch_or(volatile type *a, type v, int)                          \
+    {                                                                                           \
+        maybe_note_store(const_cast<type *>(a), sizeof(type));                                  \
+        return __atomic_fetch_or(a, v, __ATOMIC_SEQ_CST);                                       \
+    }                                                                                           \
+    int __tsan_atomic##bits##_compare_exchange_strong(volatile type *a, type *c, type v, int, int) \
+    {                                                                                           \
+        maybe_note_store(const_cast<type *>(a), sizeof(type));                                  \
+        maybe_note_store(c, sizeof(type));                                                      \
+        return __atomic_compare_exchange_n(a, c, v, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST); \
+    }                                                                                           \
+    int __tsan_atomic##bits##_compare_exchange_weak(volatile type *a, type *c, type v, int, int) \
+    {                                                                                           \
+        return __tsan_atomic##bits##_compare_exchange_strong(a, c, v, 0, 0);                    \
+    }
+SIMCPU_ATOMICS(8, char)
+SIMCPU_ATOMICS(16, short)
+SIMCPU_ATOMICS(32, int)
+SIMCPU_ATOMICS(64, long)
+#undef SIMCPU_ATOMICS
+void __tsan_atomic_thread_fence(int) { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
+void __tsan_atomic_signal_fence(int) { __atomic_signal_fence(__ATOMIC_SEQ_CST); }
+
+void *__wrap_memcpy(void *dst, const void *src, size_t n)
+{
+    maybe_note_store(dst, n);
+    return __real_memcpy(dst, src, n);
+}
+void *__wrap_memmove(void *dst, const void *src, size_t n)
+{
+    maybe_note_store(dst, n);
+    return __real_memmove(dst, src, n);
+}
+void *__wrap_memset(void *dst, int c, size_t n)
+{
+    maybe_note_store(dst, n);
+    return __real_memset(dst, c, n);
+}
+
+// C library routines with effects the store log does not see.
+#define SIMCPU_WRAP(ret, name, params, args) \
+    ret __real_##name params;                \
+    ret __wrap_##name params                 \
+    {                                        \
+        untracked_effect();                  \
+        return __real_##name args;           \
+    }
+SIMCPU_WRAP(int, putchar, (int c), (c))
+SIMCPU_WRAP(int, putc, (int c, FILE *f), (c, f))
+SIMCPU_WRAP(int, fputc, (int c, FILE *f), (c, f))
+SIMCPU_WRAP(int, fputs, (const char *t, FILE *f), (t, f))
+SIMCPU_WRAP(int, puts, (const char *t), (t))
+SIMCPU_WRAP(size_t, fwrite, (const void *b, size_t n, size_t m, FILE *f), (b, n, m, f))
+SIMCPU_WRAP(size_t, fread, (void *b, size_t n, size_t m, FILE *f), (b, n, m, f))
+SIMCPU_WRAP(char *, fgets, (char *b, int n, FILE *f), (b, n, f))
+SIMCPU_WRAP(int, fgetc, (FILE *f), (f))
+SIMCPU_WRAP(int, getc, (FILE *f), (f))
+SIMCPU_WRAP(int, fflush, (FILE *f), (f))
+SIMCPU_WRAP(FILE *, fopen, (const char *n, const char *m), (n, m))
+SIMCPU_WRAP(int, fclose, (FILE *f), (f))
+SIMCPU_WRAP(int, fseek, (FILE *f, long o, int w), (f, o, w))
+SIMCPU_WRAP(int, fseeko, (FILE *f, off_t o, int w), (f, o, w))
+SIMCPU_WRAP(long, ftell, (FILE *f), (f))
+SIMCPU_WRAP(off_t, ftello, (FILE *f), (f))
+SIMCPU_WRAP(int, vprintf, (const char *fmt, va_list ap), (fmt, ap))
+SIMCPU_WRAP(int, vfprintf, (FILE *f, const char *fmt, va_list ap), (f, fmt, ap))
+SIMCPU_WRAP(int, vsnprintf, (char *b, size_t n, const char *fmt, va_list ap), (b, n, fmt, ap))
+SIMCPU_WRAP(int, vsprintf, (char *b, const char *fmt, va_list ap), (b, fmt, ap))
+SIMCPU_WRAP(int, __isoc99_vsscanf, (const char *t, const char *fmt, va_list ap), (t, fmt, ap))
+SIMCPU_WRAP(char *, strcpy, (char *d, const char *t), (d, t))
+SIMCPU_WRAP(char *, strncpy, (char *d, const char *t, size_t n), (d, t, n))
+SIMCPU_WRAP(char *, strcat, (char *d, const char *t), (d, t))
+SIMCPU_WRAP(void, sincos, (double x, double *s, double *c), (x, s, c))
+SIMCPU_WRAP(void, sincosf, (float x, float *s, float *c), (x, s, c))
+SIMCPU_WRAP(ssize_t, write, (int fd, const void *b, size_t n), (fd, b, n))
+SIMCPU_WRAP(ssize_t, read, (int fd, void *b, size_t n), (fd, b, n))
+#undef SIMCPU_WRAP
+
+int __wrap_printf(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const int r = __wrap_vprintf(fmt, ap);
+    va_end(ap);
+    return r;
+}
+int __wrap_fprintf(FILE *f, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const int r = __wrap_vfprintf(f, fmt, ap);
+    va_end(ap);
+    return r;
+}
+int __wrap_snprintf(char *b, size_t n, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const int r = __wrap_vsnprintf(b, n, fmt, ap);
+    va_end(ap);
+    return r;
+}
+int __wrap_sprintf(char *b, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const int r = __wrap_vsprintf(b, fmt, ap);
+    va_end(ap);
+    return r;
+}
+int __wrap___isoc99_sscanf(const char *t, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const int r = __wrap___isoc99_vsscanf(t, fmt, ap);
+    va_end(ap);
+    return r;
+}
+}  // extern "C"
+#endif
