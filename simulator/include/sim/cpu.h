@@ -46,6 +46,11 @@ void set_time_limit(Time limit);
 // would, but without taking exceptions): for tests driving models directly.
 void idle_until(Time t);
 
+// Cycles charged by skipped waits since reset (see simulator/src/cpu/cpu.cpp),
+// and whether this run skips waits at all (the setting core.skip_waits; the
+// sanitizer build always steps every block).
+uint64_t skipped_cycles();
+bool skips_waits();
 uint32_t basepri();
 uint32_t primask();
 bool on_core();

@@ -699,6 +699,8 @@ void idle_until(Time t)
     }
 }
 
+uint64_t skipped_cycles() { return g.skipped_cycles; }
+bool skips_waits() { return g.skip_waits; }
 uint32_t basepri() { return g.basepri; }
 uint32_t primask() { return g.primask; }
 bool on_core() { return g.on_core; }
