@@ -59,6 +59,9 @@ void Bus::add(const Region &region)
         ++pos;
     }
     regions_.insert(pos, region);
+    for (FindCache &c : find_cache_) {
+        c = FindCache{};
+    }
 }
 
 void Bus::map_device(uint32_t base, uint32_t size, Device &device)
@@ -87,10 +90,18 @@ void Bus::dma_view_error(uint32_t addr, uint32_t size, bool is_write) const
 
 const Bus::Region *Bus::find(uint32_t addr, uint32_t size) const
 {
+    // The last region found for each of a few hundred (address, width) pairs:
+    // a polling loop reads the same registers again and again.
+    const uint64_t key = (static_cast<uint64_t>(addr) << 8) | size | (uint64_t{1} << 63);
+    FindCache &c = find_cache_[(addr >> 2) % kFindCacheSize];
+    if (c.key == key) {
+        return c.region;
+    }
     // Regions are kept smallest first, so the first match is the innermost.
     const uint64_t end = static_cast<uint64_t>(addr) + size;
     for (const Region &r : regions_) {
         if (addr >= r.base && end <= static_cast<uint64_t>(r.base) + r.size) {
+            c = FindCache{key, &r};
             return &r;
         }
     }

@@ -180,6 +180,12 @@ private:
     void add(const Region &region);
 
     std::vector<Region> regions_;
+    struct FindCache {
+        uint64_t key = 0;  // address << 8 | width | bit 63 (0: empty)
+        const Region *region = nullptr;
+    };
+    static constexpr uint32_t kFindCacheSize = 256;
+    mutable FindCache find_cache_[kFindCacheSize];
     InterruptSink *irq_ = nullptr;
     std::vector<DmaEventSink *> dma_;
     std::vector<Signal *> signals_;

@@ -136,7 +136,15 @@ struct SimScope {
     SimScope &operator=(const SimScope &) = delete;
 };
 
-Machine &machine() { return Machine::instance(); }
+Machine *g_machine = nullptr;
+
+Machine &machine()
+{
+    if (__builtin_expect(g_machine == nullptr, 0)) {
+        g_machine = &Machine::instance();
+    }
+    return *g_machine;
+}
 
 uint64_t cycle_of(Time t) { return t == kNever ? kNeverCycle : (t + kCycle - 1) / kCycle; }
 
@@ -490,6 +498,17 @@ void deliver()
     rearm();
 }
 
+// After a bus access: an exception can preempt only if the exception state
+// changed (the masks did not); an event may have been scheduled.
+void after_access()
+{
+    if (g.attention) {
+        deliver();
+    } else {
+        rearm();
+    }
+}
+
 // The device's main stack is 8 KiB. Host frames are larger than the core's
 // (and much larger under AddressSanitizer), so the main stack is watched
 // against a budget scaled from it; a program that needs more would overflow
@@ -766,7 +785,7 @@ extern "C" uint32_t simcpu_read(uint32_t addr, uint32_t size)
         }
     }
     uint32_t value = machine().bus().read(addr, size, Initiator::kCpu);
-    deliver();
+    after_access();
     return value;
 }
 
@@ -777,7 +796,7 @@ extern "C" void simcpu_write(uint32_t addr, uint32_t size, uint32_t value)
     sync();
     disturb();
     machine().bus().write(addr, size, value, Initiator::kCpu);
-    deliver();
+    after_access();
 }
 
 extern "C" uint32_t simcpu_busAddress(const volatile void *ptr)
