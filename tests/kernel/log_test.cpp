@@ -154,6 +154,7 @@ void assertAtTwoSeconds()
 {
     ClockP_init();
     HwiP_enable();
+    ClockP_usleep(2000000u);  // sleeps on the tick, then the last microseconds polled
     while (ClockP_getTimeUsec() < 2000050u) {
     }
     gEcho = true;
