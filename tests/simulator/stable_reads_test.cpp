@@ -101,7 +101,7 @@ void check_block(uint32_t base, std::initializer_list<Reg> regs)
 // Runs a polling wait twice, skipping waits and stepping every block: it must
 // end at the same virtual time, and the first run must have skipped cycles.
 struct WaitResult {
-    Time end;
+    Time end;  // from the wait's start (a first run in a process can differ before it)
     uint64_t skipped;
     bool skips;  // the run skips waits at all (not in the sanitizer build)
 };
@@ -160,10 +160,11 @@ namespace {
 void watchdog_window_wait()
 {
     start_watchdog(1'000'000, 0, 0x50);
+    const Time start = sim::cpu::now();
     const uint32_t boundary = 8191u >> 1;
     while (HW_RD_REG32_RAW(kWdt + 0xA0) > boundary || HW_RD_REG32_RAW(kWdt + 0x94) != 0u) {
     }
-    gWait = {sim::cpu::now(), sim::cpu::skipped_cycles(), sim::cpu::skips_waits()};
+    gWait = {sim::cpu::now() - start, sim::cpu::skipped_cycles(), sim::cpu::skips_waits()};
 }
 }  // namespace
 
@@ -249,6 +250,7 @@ namespace {
 void uart_flush_wait()
 {
     start_uart();
+    const Time start = sim::cpu::now();
     for (const char *c = "wait"; *c != '\0'; c++) {
         while ((HW_RD_REG32_RAW(kUart + 0x1C) & (1u << 8)) == 0u) {
         }
@@ -256,7 +258,7 @@ void uart_flush_wait()
     }
     while ((HW_RD_REG32_RAW(kUart + 0x1C) & kFlrTxEmpty) == 0u) {
     }
-    gWait = {sim::cpu::now(), sim::cpu::skipped_cycles(), sim::cpu::skips_waits()};
+    gWait = {sim::cpu::now() - start, sim::cpu::skipped_cycles(), sim::cpu::skips_waits()};
 }
 }  // namespace
 
