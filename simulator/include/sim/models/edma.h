@@ -65,6 +65,7 @@ public:
     Controller(const char *name, uint32_t id, Aggregator &aggregator);
 
     uint32_t read(uint32_t offset, uint32_t size) override;
+    Time read_stable_until(uint32_t offset, uint32_t size) const override;
     void write(uint32_t offset, uint32_t size, uint32_t value) override;
     void reset() override;
     void dma_event(uint32_t event) override;
@@ -111,6 +112,8 @@ private:
     };
 
     uint32_t read_region(uint32_t region, uint32_t reg);
+    static Time region_read_stable_until(uint32_t reg);
+    static Time global_read_stable_until(uint32_t offset);
     void write_region(uint32_t region, uint32_t reg, uint32_t value);
     uint32_t read_global(uint32_t offset);
     void write_global(uint32_t offset, uint32_t value);
@@ -145,6 +148,7 @@ public:
     Aggregator(const char *name, uint32_t line);
 
     uint32_t read(uint32_t offset, uint32_t size) override;
+    Time read_stable_until(uint32_t offset, uint32_t size) const override;
     void write(uint32_t offset, uint32_t size, uint32_t value) override;
     void reset() override;
 

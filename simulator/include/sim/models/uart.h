@@ -46,6 +46,7 @@ public:
     Uart(const char *name, const Wiring &wiring);
 
     uint32_t read(uint32_t offset, uint32_t size) override;
+    Time read_stable_until(uint32_t offset, uint32_t size) const override;
     void write(uint32_t offset, uint32_t size, uint32_t value) override;
     void reset() override;
 

@@ -353,6 +353,67 @@ public:
         }
     }
 
+    // Reads have no effect but the protocol status register's; frames move
+    // only in writes and in the scheduled frame ends.
+    Time read_stable_until(uint32_t offset, uint32_t size) const override
+    {
+        if (size != 4) {
+            return 0;
+        }
+        switch (offset) {
+        case kPsr:
+            return 0;  // resets the last error codes
+        case kWrapperCtrl:
+        case kWrapperStat:
+        case kDbtp:
+        case kTest:
+        case kRwd:
+        case kCccr:
+        case kNbtp:
+        case kTscc:
+        case kTscv:
+        case kTocc:
+        case kTocv:
+        case kEcr:
+        case kTdcr:
+        case kIr:
+        case kIe:
+        case kIls:
+        case kIle:
+        case kGfc:
+        case kSidfc:
+        case kXidfc:
+        case kXidam:
+        case kHpms:
+        case kNdat1:
+        case kNdat2:
+        case kRxf0c:
+        case kRxf0s:
+        case kRxf0a:
+        case kRxbc:
+        case kRxf1c:
+        case kRxf1s:
+        case kRxf1a:
+        case kRxesc:
+        case kTxbc:
+        case kTxfqs:
+        case kTxesc:
+        case kTxbrp:
+        case kTxbar:
+        case kTxbcr:
+        case kTxbto:
+        case kTxbcf:
+        case kTxbtie:
+        case kTxbcie:
+        case kTxefc:
+        case kTxefs:
+        case kTxefa:
+            return kNever;
+        default:
+            return 0;
+        }
+    }
+
     void write(uint32_t offset, uint32_t size, uint32_t value) override
     {
         if (size != 4) {
@@ -1154,6 +1215,24 @@ public:
             return s_.ded_enable;
         default:
             unknown_register(offset, size, false);
+        }
+    }
+
+    Time read_stable_until(uint32_t offset, uint32_t size) const override
+    {
+        if (size != 4) {
+            return 0;
+        }
+        switch (offset) {
+        case kVector:
+        case kControl:
+        case kSecEnableSet:
+        case kSecEnableClear:
+        case kDedEnableSet:
+        case kDedEnableClear:
+            return kNever;
+        default:
+            return 0;
         }
     }
 

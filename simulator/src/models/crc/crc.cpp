@@ -128,6 +128,34 @@ public:
         }
     }
 
+    // No register read has an effect, and the block has no timed behaviour:
+    // values change only in writes.
+    Time read_stable_until(uint32_t offset, uint32_t size) const override
+    {
+        if (size != 4) {
+            return 0;
+        }
+        switch (offset) {
+        case kCtrl0:
+        case kCtrl2:
+        case kPcount1:
+        case kScount1:
+        case kWdtopld1:
+        case kBctopld1:
+        case kSigRegL1:
+        case kSigRegH1:
+        case kPcount2:
+        case kScount2:
+        case kWdtopld2:
+        case kBctopld2:
+        case kSigRegL2:
+        case kSigRegH2:
+            return kNever;
+        default:
+            return 0;
+        }
+    }
+
     void write(uint32_t offset, uint32_t size, uint32_t value) override
     {
         if (size != 4 && offset != kSigRegL1 && offset != kSigRegL2) {

@@ -154,6 +154,76 @@ uint32_t Controller::read(uint32_t offset, uint32_t size)
     return read_global(offset);
 }
 
+// No register read has an effect; the values change only in writes and in
+// the transfer engine's steps and DMA events, which are scheduled events or
+// follow a write to some block.
+Time Controller::read_stable_until(uint32_t offset, uint32_t size) const
+{
+    if (offset >= kParamBase) {
+        return kNever;  // parameter memory
+    }
+    if (size != 4) {
+        return 0;
+    }
+    if (offset >= kRegionBlocks) {
+        const uint32_t region = (offset - kRegionBlocks) / kRegionBlockSize;
+        return region < kRegions ? region_read_stable_until((offset - kRegionBlocks) % kRegionBlockSize) : 0;
+    }
+    return global_read_stable_until(offset);
+}
+
+Time Controller::global_read_stable_until(uint32_t offset)
+{
+    if ((offset >= kChannelParamMap && offset < kChannelParamMap + 4 * kDmaChannels) ||
+        (offset >= kQdmaChannelParamMap && offset < kQdmaChannelParamMap + 4 * kQdmaChannels) ||
+        (offset >= kChannelQueueMap && offset < kChannelQueueMap + 4 * (kDmaChannels / 8)) ||
+        (offset >= kRegionChannelEnable && offset < kRegionChannelEnable + 8 * kRegions) ||
+        (offset >= kRegionQdmaEnable && offset < kRegionQdmaEnable + 4 * kRegions)) {
+        return kNever;  // the channel, queue and region maps
+    }
+    switch (offset) {
+    case kQdmaQueueMap:
+    case kMissedEventClear:
+    case kMissedEventClearHigh:
+    case kQdmaMissedEventClear:
+    case kErrorClear:
+        return kNever;
+    default:
+        return 0;
+    }
+}
+
+Time Controller::region_read_stable_until(uint32_t reg)
+{
+    switch (reg) {
+    case kInterruptPending:
+    case kInterruptPendingHigh:
+    case kEventClear:
+    case kEventClearHigh:
+    case kEventSet:
+    case kEventSetHigh:
+    case kEventEnableClear:
+    case kEventEnableClearHigh:
+    case kEventEnableSet:
+    case kEventEnableSetHigh:
+    case kSecondaryEventClear:
+    case kSecondaryEventClearHigh:
+    case kInterruptEnableClear:
+    case kInterruptEnableClearHigh:
+    case kInterruptEnableSet:
+    case kInterruptEnableSetHigh:
+    case kInterruptClear:
+    case kInterruptClearHigh:
+    case kInterruptEvaluate:
+    case kQdmaEventEnableClear:
+    case kQdmaEventEnableSet:
+    case kQdmaSecondaryEventClear:
+        return kNever;
+    default:
+        return 0;
+    }
+}
+
 void Controller::write(uint32_t offset, uint32_t size, uint32_t value)
 {
     if (offset >= kParamBase) {
@@ -674,6 +744,20 @@ uint32_t Aggregator::read(uint32_t offset, uint32_t size)
         return status_;
     default:
         unknown_register(offset, size, false);
+    }
+}
+
+Time Aggregator::read_stable_until(uint32_t offset, uint32_t size) const
+{
+    if (size != 4) {
+        return 0;
+    }
+    switch (offset) {
+    case kAggregatorMask:
+    case kAggregatorStatus:
+        return kNever;
+    default:
+        return 0;
     }
 }
 

@@ -110,6 +110,39 @@ public:
         }
     }
 
+    // No register read has an effect; pin levels and flags change only in
+    // writes and in the peer's scheduled events.
+    Time read_stable_until(uint32_t offset, uint32_t size) const override
+    {
+        if (size != 4) {
+            return 0;
+        }
+        switch (offset) {
+        case kModuleControl:
+        case kIntrBothEdges:
+        case kIntrPolarity:
+        case kIntrEnableSet:
+        case kIntrEnableClear:
+        case kIntrLevelHigh:
+        case kIntrLevelLow:
+        case kIntrFlag:
+        case kIntrOffsetHigh:
+        case kIntrOffsetLow:
+            return kNever;
+        default:
+            break;
+        }
+        const uint32_t port = port_of(offset);
+        switch (port < kPorts ? offset - kPortStride * port : offset) {
+        case kPortDir0:
+        case kPortSet0:
+        case kPortClear0:
+            return kNever;
+        default:
+            return 0;
+        }
+    }
+
     void write(uint32_t offset, uint32_t size, uint32_t value) override
     {
         if (size != 4) {

@@ -176,6 +176,54 @@ public:
         }
     }
 
+    // No register read has an effect; the engine changes its state only in
+    // writes and in its scheduled steps.
+    Time read_stable_until(uint32_t offset, uint32_t size) const override
+    {
+        if (offset >= kSigDmaFirst && offset < kSigDmaLast + 4) {
+            return kNever;  // SIGDMACHxDONE[k]
+        }
+        if ((offset & ~3u) == kReg2) {
+            return kNever;  // HWACCREG2
+        }
+        if (size != 4) {
+            return 0;
+        }
+        if (offset >= kDcIswFirst && offset < kDcIswFirst + 4 * hwa::kDcChannels) {
+            return kNever;  // DCEST_I_SW[i]
+        }
+        if (offset >= kDcQswFirst && offset < kDcQswFirst + 4 * hwa::kDcChannels) {
+            return kNever;  // DCEST_Q_SW[i]
+        }
+        switch (offset) {
+        case kReg1:
+        case kReg3:
+        case kReg15:
+        case kMemInit:
+        case kReg5:
+        case kReg6:
+        case kReg7:
+        case kReg8:
+        case kReg11:
+        case kReg12:
+        case kReg13:
+        case kReg14:
+        case kFftClip:
+        case kFftPeakCnt:
+        case kCmpK0123:
+        case kCmpK4567:
+        case kReg16:
+        case kDcShift:
+        case kDcScale:
+        case kCmultI:
+        case kCmultQ:
+        case kClrMiscClip:
+            return kNever;
+        default:
+            return 0;
+        }
+    }
+
     void write(uint32_t offset, uint32_t size, uint32_t value) override
     {
         if ((offset & ~3u) == kReg2) {

@@ -353,6 +353,40 @@ public:
         }
     }
 
+    // Reads have no effect but the receive register's; the bus moves only in
+    // writes and in the scheduled bit steps.
+    Time read_stable_until(uint32_t offset, uint32_t size) const override
+    {
+        if (size != 4) {
+            return 0;
+        }
+        switch (offset) {
+        case kICDRR: return 0;  // frees the receive register
+        case kICOAR:
+        case kICIMR:
+        case kICSTR:
+        case kICCLKL:
+        case kICCLKH:
+        case kICCNT:
+        case kICSAR:
+        case kICDXR:
+        case kICMDR:
+        case kICIVR:
+        case kICEMDR:
+        case kICPSC:
+        case kICPID1:
+        case kICPID2:
+        case kICDMAC:
+        case kICPFUNC:
+        case kICPDIR:
+        case kICPDIN:
+        case kICPDOUT:
+            return kNever;
+        default:
+            return 0;
+        }
+    }
+
     void write(uint32_t offset, uint32_t size, uint32_t value) override
     {
         if (size != 4) {

@@ -344,6 +344,49 @@ public:
         }
     }
 
+    // Reads have no effect but those that take a received character or frame
+    // or an interrupt vector; the wire moves only in writes and in the
+    // scheduled steps.
+    Time read_stable_until(uint32_t offset, uint32_t size) const override
+    {
+        if (in_bytes(offset, kTxBytes)) {
+            return kNever;  // transmit bytes
+        }
+        if (in_bytes(offset, kRxBytes)) {
+            return covers_byte0(offset - kRxBytes, size) ? 0 : kNever;  // receive bytes: byte 0 takes the frame
+        }
+        if (size != 4) {
+            return 0;
+        }
+        switch (offset) {
+        case kVector0:
+        case kVector1:
+        case kRxData:
+            return 0;  // clear the flag they report
+        case kGcr0:
+        case kGcr1:
+        case kGcr2:
+        case kSetInt:
+        case kClearInt:
+        case kSetIntLevel:
+        case kClearIntLevel:
+        case kFlags:
+        case kFormat:
+        case kBaudRate:
+        case kEmuData:
+        case kTxData:
+        case kPinControl:
+        case kCompare:
+        case kMask:
+        case kIdentifier:
+        case kMaxBaud:
+        case kTestControl:
+            return kNever;
+        default:
+            return 0;
+        }
+    }
+
     void write(uint32_t offset, uint32_t size, uint32_t value) override
     {
         if (in_bytes(offset, kTxBytes)) {

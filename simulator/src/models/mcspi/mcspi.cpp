@@ -222,6 +222,46 @@ public:
         unknown_register(offset, size, false);
     }
 
+    // Reads have no effect but the receive register's; words move only in
+    // writes and in the scheduled word ends.
+    Time read_stable_until(uint32_t offset, uint32_t size) const override
+    {
+        if (size != 4 && !is_data(offset)) {
+            return 0;
+        }
+        switch (offset) {
+        case kHlRev:
+        case kHlHwinfo:
+        case kRevision:
+        case kHlSysconfig:
+        case kSysconfig:
+        case kSysstatus:
+        case kIrqstatus:
+        case kIrqenable:
+        case kWakeupenable:
+        case kSyst:
+        case kModulctrl:
+        case kXferlevel:
+            return kNever;
+        default:
+            break;
+        }
+        if (offset >= kChconf0 && offset < kChconf0 + kChannels * kChStride) {
+            switch ((offset - kChconf0) % kChStride) {
+            case kChconf:
+            case kChstat:
+            case kChctrl:
+            case kTx:
+                return kNever;
+            case kRx:
+                return 0;  // takes the oldest received word
+            default:
+                break;
+            }
+        }
+        return 0;
+    }
+
     void write(uint32_t offset, uint32_t size, uint32_t value) override
     {
         if (size != 4 && !is_data(offset)) {

@@ -150,6 +150,39 @@ public:
         }
     }
 
+    // No register read has an effect, and every value changes only in a
+    // write or the word's end event.
+    Time read_stable_until(uint32_t offset, uint32_t size) const override
+    {
+        if (size != 4) {
+            return 0;
+        }
+        switch (offset) {
+        case kPID:
+        case kSYSCONFIG:
+        case kINTR_STATUS_RAW_SET:
+        case kINTR_STATUS_ENABLED_CLEAR:
+        case kINTR_ENABLE_SET:
+        case kINTR_ENABLE_CLEAR:
+        case kINTC_EOI:
+        case kSPI_CLOCK_CNTRL:
+        case kSPI_DC:
+        case kSPI_CMD:
+        case kSPI_STATUS:
+        case kSPI_DATA:
+        case kSPI_SWITCH:
+            return kNever;
+        default:
+            if (offset >= kSPI_SETUP0 && offset <= kSPI_SETUP3) {
+                return kNever;  // SPI_SETUP0..3
+            }
+            if (offset >= kSPI_DATA1 && offset <= kSPI_DATA3) {
+                return kNever;  // SPI_DATA1..3
+            }
+            return 0;
+        }
+    }
+
     void write(uint32_t offset, uint32_t size, uint32_t value) override
     {
         if (size != 4) {

@@ -114,6 +114,46 @@ public:
         }
     }
 
+    // Reads have no effect but the FRC read's latch; only an up-counter read
+    // without a latch follows virtual time between events.
+    Time read_stable_until(uint32_t offset, uint32_t size) const override
+    {
+        if (size != 4) {
+            return 0;
+        }
+        switch (offset) {
+        case kFrc0:
+        case kFrc0 + kBlockStride:
+            return 0;  // latches the up-counter
+        case kUc0:
+        case kUc0 + kBlockStride: {
+            const Block &b = state_.block[(offset - kUc0) / kBlockStride];
+            if (b.latch_valid || !b.running) {
+                return kNever;
+            }
+            return time_of_clock_tick(clock_now() + 1, rti::kClockHz);
+        }
+        case kGctrl:
+        case kCompctrl:
+        case kCpuc0:
+        case kCpuc0 + kBlockStride:
+        case kComp0:
+        case kComp0 + kCompStride:
+        case kComp0 + 2 * kCompStride:
+        case kComp0 + 3 * kCompStride:
+        case kUdcp0:
+        case kUdcp0 + kCompStride:
+        case kUdcp0 + 2 * kCompStride:
+        case kUdcp0 + 3 * kCompStride:
+        case kSetIntEna:
+        case kClearIntEna:
+        case kIntFlag:
+            return kNever;
+        default:
+            return 0;
+        }
+    }
+
     void write(uint32_t offset, uint32_t size, uint32_t value) override
     {
         check_width(offset, size);

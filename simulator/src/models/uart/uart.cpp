@@ -278,6 +278,38 @@ uint32_t Uart::read(uint32_t offset, uint32_t size)
     }
 }
 
+// Characters move only in writes and in the scheduled character ends, and
+// typed input arrives only in the console's scheduled checks.
+Time Uart::read_stable_until(uint32_t offset, uint32_t size) const
+{
+    if (size != 4 && offset != kRd && offset != kTd) {
+        return 0;
+    }
+    switch (offset) {
+    case kFlr:
+        // A read finding nothing received with the transmitter idle counts as
+        // a poll for typed input (waiting_for_input): it has an effect.
+        return (flr_ & kRxReady) == 0 && !td_full_ && !shifting_ ? 0 : kNever;
+    case kRd:
+        return 0;  // frees the holding register
+    case kGcr0:
+    case kGcr1:
+    case kSetInt:
+    case kClearInt:
+    case kSetIntLvl:
+    case kClearIntLvl:
+    case kChar:
+    case kBaud:
+    case kTd:
+        return kNever;
+    default:
+        if (offset >= kPio0 && offset <= kPio8 && (offset % 4) == 0) {
+            return kNever;  // SCIPIO0..8
+        }
+        return 0;
+    }
+}
+
 void Uart::write(uint32_t offset, uint32_t size, uint32_t value)
 {
     if (size != 4 && offset != kTd) {

@@ -121,6 +121,29 @@ public:
         }
     }
 
+    // Reads have no effect; only the down-counter moves between events (its
+    // expiry is one).
+    Time read_stable_until(uint32_t offset, uint32_t size) const override
+    {
+        if (size != 4) {
+            return 0;
+        }
+        switch (offset) {
+        case kRtiGctrl:
+        case kRtiDwdCtrl:
+        case kRtiDwdPrld:
+        case kRtiWdStatus:
+        case kRtiWdKey:
+        case kRtiWwdRxnCtrl:
+        case kRtiWwdSizeCtrl:
+            return kNever;
+        case kRtiDwdCntr:
+            return counter_changes_at();
+        default:
+            return 0;
+        }
+    }
+
     void write(uint32_t offset, uint32_t size, uint32_t value) override
     {
         if (size != 4) {
@@ -181,6 +204,16 @@ private:
         }
         const uint64_t elapsed = clock_ticks_at(bus().now(), s_.hz) - s_.load_tick;
         return elapsed >= s_.load_value ? 0u : s_.load_value - static_cast<uint32_t>(elapsed);
+    }
+
+    // When the counter next steps: at the next input clock tick while it
+    // runs and is above 0 (at 0 it waits for the expiry event).
+    Time counter_changes_at() const
+    {
+        if (!s_.running || s_.hz == 0 || counter() == 0) {
+            return kNever;
+        }
+        return time_of_clock_tick(clock_ticks_at(bus().now(), s_.hz) + 1, s_.hz);
     }
 
     void reload()
