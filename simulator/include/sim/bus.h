@@ -35,8 +35,8 @@ public:
     // How long a CPU read of the register at `offset` keeps returning the
     // value it returns now, with no effect on the block: a read at any time
     // before the returned time gives that value and changes nothing, as long
-    // as no write reaches the block and no scheduled event runs in between
-    // (kNever: until then). The core uses it to recognise a wait that polls
+    // as no write reaches any block and no scheduled event runs in between
+    // (kNever: until then; a write to one block can change another's state). The core uses it to recognise a wait that polls
     // the register (see simulator/src/cpu/cpu.cpp). The default, 0, says
     // nothing is known, and such a wait is run block by block.
     virtual Time read_stable_until(uint32_t offset, uint32_t size) const
