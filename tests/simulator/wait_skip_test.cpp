@@ -95,6 +95,12 @@ void workload()
     }
     gSeen.ends.push_back(sim::cpu::now());
 
+    // A wait on the core's clock itself (test bodies read it): not skipped past its end.
+    const sim::Time end = sim::cpu::now() + sim::microseconds(1500) + 17u;
+    while (sim::cpu::now() < end) {
+    }
+    gSeen.ends.push_back(sim::cpu::now());
+
     // Not waits: a count kept in memory only, then one copied into a buffer.
     gFlag = 0u;
     gCount = 0u;
@@ -129,7 +135,7 @@ TEST(WaitSkip, SkippedWaitsEndWhereSteppedOnesDo)
 {
     const Seen stepped = runWorkload(false);
     const Seen skipped = runWorkload(true);
-    ASSERT_EQ(stepped.ends.size(), 5u);
+    ASSERT_EQ(stepped.ends.size(), 6u);
     EXPECT_EQ(stepped.skipped, 0u);
     EXPECT_EQ(skipped.ends, stepped.ends);
     EXPECT_EQ(skipped.ticks, stepped.ticks);  // every exception entered at the same cycle

@@ -672,7 +672,15 @@ void start_at(Time t)
     machine().bus().scheduler().advance_to(blk.cycles * kCycle);
 }
 
-Time now() { return blk.cycles * kCycle; }
+Time now()
+{
+    // Firmware (a test body) reading the clock sees it change at every block:
+    // a pass that reads it is not a wait.
+    if (tracked.on && g.in_sim == 0) {
+        g.probe.spoiled = true;
+    }
+    return blk.cycles * kCycle;
+}
 
 void run(void (*entry)(void *), void *arg, uint32_t stack_top)
 {
