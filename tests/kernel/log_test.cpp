@@ -154,7 +154,9 @@ void assertAtTwoSeconds()
 {
     ClockP_init();
     HwiP_enable();
-    ClockP_usleep(2000000u);  // sleeps on the tick, then the last microseconds polled
+    while (ClockP_getTimeUsec() < 2000000u) {
+        Cpu_wfi();  // wakes at each tick: two seconds pass quickly in both kernels
+    }
     while (ClockP_getTimeUsec() < 2000050u) {
     }
     gEcho = true;
