@@ -427,11 +427,15 @@ void probe_step()
         if (stable < bound) {
             bound = stable;
         }
-        if (bound > blk.cycles + p.period) {
-            const uint64_t passes = (bound - 1 - blk.cycles) / p.period;
-            blk.cycles += passes * p.period;
-            g.skipped_cycles += passes * p.period;
+        if (bound <= blk.cycles + p.period) {
+            // Something changes within the next pass (a counter read on
+            // every pass): nothing to charge, probe less often.
+            probe_failed();
+            return;
         }
+        const uint64_t passes = (bound - 1 - blk.cycles) / p.period;
+        blk.cycles += passes * p.period;
+        g.skipped_cycles += passes * p.period;
         p.backoff = kProbeFirst;
         p.phase = Probe::kIdle;
         p.at = blk.cycles + p.backoff;
