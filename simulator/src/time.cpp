@@ -5,6 +5,7 @@ namespace sim {
 void Scheduler::schedule(Event &event, Time due)
 {
     cancel(event);
+    ++changes_;
     event.due_ = due;
     event.seq_ = seq_++;
     event.armed_ = true;
@@ -21,6 +22,7 @@ void Scheduler::cancel(Event &event)
     if (!event.armed_) {
         return;
     }
+    ++changes_;
     for (Event **link = &head_; *link != nullptr; link = &(*link)->next_) {
         if (*link == &event) {
             *link = event.next_;
@@ -36,6 +38,7 @@ bool Scheduler::run_due()
     bool ran = false;
     while (head_ != nullptr && head_->due_ <= now_) {
         Event *event = head_;
+        ++changes_;
         head_ = event->next_;
         event->next_ = nullptr;
         event->armed_ = false;

@@ -73,6 +73,9 @@ public:
     void schedule(Event &event, Time due);
     void cancel(Event &event);
     Time next_due() const { return head_ != nullptr ? head_->due_ : kNever; }
+    // Counts every change of the armed events (a schedule, a cancel, a run):
+    // next_due() can only have changed when this has.
+    uint64_t changes() const { return changes_; }
     // Whether an armed event can still change the device (not an observer).
     bool can_change_device() const
     {
@@ -90,6 +93,7 @@ public:
 private:
     Time now_ = 0;
     uint64_t seq_ = 0;
+    uint64_t changes_ = 0;
     Event *head_ = nullptr;
 };
 

@@ -108,6 +108,7 @@ struct State {
     bool lpds_saved = false;
     bool skip_waits = false;      // recognise waits and charge them whole
     uint64_t epoch = 0;           // counts what can change a wait's course (see disturb())
+    uint64_t events_seen = ~uint64_t{0};  // the scheduler's changes() when check_at was last computed
     uint64_t skipped_cycles = 0;  // cycles charged by skipped waits since reset
     Probe probe;
 };
@@ -172,6 +173,7 @@ void rearm()
     } else if (g.attention) {
         g.check_at = 0;
     } else {
+        g.events_seen = machine().bus().scheduler().changes();
         uint64_t next = cycle_of(machine().bus().scheduler().next_due());
         uint64_t limit = cycle_of(g.limit);
         g.check_at = next < limit ? next : limit;
@@ -503,12 +505,13 @@ void deliver()
 }
 
 // After a bus access: an exception can preempt only if the exception state
-// changed (the masks did not); an event may have been scheduled.
+// changed (the masks did not); the next check moves only if the armed events
+// changed.
 void after_access()
 {
     if (g.attention) {
         deliver();
-    } else {
+    } else if (machine().bus().scheduler().changes() != g.events_seen) {
         rearm();
     }
 }
@@ -661,6 +664,7 @@ void reset()
     g.basepri = 0;
     g.primask = 0;
     g.check_at = kNeverCycle;
+    g.events_seen = ~uint64_t{0};
     g.lpds_saved = false;
     g.skip_waits = kStoresTracked && kSkipWaitsSetting.flag(true);
     g.skipped_cycles = 0;
