@@ -206,8 +206,9 @@ void check_limit()
 // built with its stores reported: the __tsan_write* calls below, and the C
 // library's memory routines wrapped), the masks and the task context; and
 // nothing in the pass disturbed the device (no event ran, no exception was
-// taken, no register written, no output or file written, and every register
-// read keeps its value and has no effect for a while: Device::read_stable_until).
+// taken, no register written, no output or file written, the core's clock not
+// read, and every register read keeps its value and has no effect for a
+// while: Device::read_stable_until).
 // The same state then runs the same pass again, so whole passes are charged
 // at once: the cycle count moves by the largest multiple of the period that
 // stays before the next check (an event due, the time limit) and before the
