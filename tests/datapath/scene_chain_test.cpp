@@ -44,6 +44,7 @@ constexpr uint32_t kRx = 3;
 constexpr uint32_t kSamples = 128;  // range FFT size
 constexpr uint32_t kChirps = 32;    // Doppler FFT size
 constexpr uint32_t kAzimuth = 16;   // azimuth FFT size
+constexpr uint32_t kElevation = 16; // elevation FFT size of the planar array
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kFovDeg = 45.0;
 
@@ -59,6 +60,7 @@ int32_t gAngleWindow[kRx];
 
 struct SceneTarget {
     double range, velocity, azimuthDeg, amplitude;
+    double elevationDeg = 0;
 };
 
 struct ChainResult {
@@ -67,11 +69,17 @@ struct ChainResult {
     double frameStart = 0;  // seconds since the device's reset: the targets have moved since
 };
 
+// Receive antennas of the angle units: a line along x (receiver r at x = r
+// half wavelengths, azimuth only), or a planar L of the three receivers:
+// receivers 0 and 1 side by side, receiver 2 half a wavelength below
+// receiver 0, mapped onto a 2 x 2 array whose fourth position is empty.
+enum class Antennas { Line, Planar };
+
 // The devices and the units of the chain, opened and configured once; every
 // frame then runs the front end and processes (chirpPeriodNs: 0 for the
 // rig's chirp period).
 struct ChainRig {
-    explicit ChainRig(uint32_t chirpPeriodNs = 0);
+    explicit ChainRig(uint32_t chirpPeriodNs = 0, Antennas antennas = Antennas::Line);
     Devices d{};
     RangeRig range;
     fe::ChirpConfig chirps{};
@@ -85,9 +93,10 @@ struct ChainRig {
     DPU_Aoa2dProc_Config acfg{};
     DPU_Aoa2dProc_AoaFovCfg fov{static_cast<float>(-kFovDeg), static_cast<float>(kFovDeg), -90, 90};
     double rangeStep = 0, dopplerStep = 0;
+    fe::Scene layout;  // the antenna positions every frame's scene starts from
 };
 
-ChainRig::ChainRig(uint32_t chirpPeriodNs)
+ChainRig::ChainRig(uint32_t chirpPeriodNs, Antennas antennas)
 {
     d = openDevices();
     RangeCase rc;
@@ -186,6 +195,22 @@ ChainRig::ChainRig(uint32_t chirpPeriodNs)
     for (uint32_t k = 0; k < kRx; ++k) {
         as.compRxChanCfg.rxChPhaseComp[k] = {1 << 20, 0};
     }
+    if (antennas == Antennas::Planar) {
+        // Array rows run downwards: the unit reads a higher elevation bin
+        // as a lower point (z = -lambda/dz x (e - E/2) / E), so row 1 holds
+        // the receiver below row 0.
+        layout.rx_given[2] = true;
+        layout.rx[2] = {0.0, -1.0};
+        auto &map = acfg.hwRes.hwaCfg.aoa2dRngGateCfg;
+        map.numDopFftParams = 3;
+        map.dopFftCfg[0] = {2, 0, 1, 1, 0, 1};  // receivers 0 and 1: row 0
+        map.dopFftCfg[1] = {1, 2, 1, 1, 2, 1};  // receiver 2: row 1, column 0
+        map.dopFftCfg[2] = {1, 0, 1, 0, 3, 1};  // row 1, column 1: no antenna (scale 0)
+        as.elevationFftSize = kElevation;
+        as.angleDimension = 2;
+        as.numAntRow = 2;
+        as.numAntCol = 2;
+    }
     EXPECT_EQ(DPU_Aoa2dProc_config(angle, &acfg), SystemP_SUCCESS);
 }
 
@@ -195,10 +220,10 @@ ChainRig::ChainRig(uint32_t chirpPeriodNs)
 ChainResult runFrame(ChainRig &rig, const std::vector<SceneTarget> &targets, bool atFrameStart)
 {
     ChainResult result;
-    fe::Scene scene;
+    fe::Scene scene = rig.layout;
     for (const SceneTarget &t : targets) {
         const double r = atFrameStart ? rangeAtReset(t.range, t.velocity) : t.range;
-        scene.targets.push_back({r, t.velocity, t.azimuthDeg, 0, t.amplitude});
+        scene.targets.push_back({r, t.velocity, t.azimuthDeg, t.elevationDeg, t.amplitude});
     }
     scene.noise_sigma = 2;
     fe::set_scene(scene);
@@ -394,6 +419,55 @@ SIM_TEST(SceneToPointCloud, EachTargetInTheFieldOfViewOnceWhereItsPhysicsPutsIt)
             << "the target outside the field of view was reported at x " << p.x << " y " << p.y;
     }
     EXPECT_EQ(c.points.size(), inView.size());
+}
+
+// Targets above, below and level with the sensor, seen by the planar L of
+// receivers through the two-dimensional angle unit (azimuth and elevation
+// FFTs). A target at azimuth az and elevation el advances the phase by
+// pi x cos(el) x sin(az) per half wavelength along x and by pi x sin(el) per
+// half wavelength upwards, so its point must have x/r = cos(el) x sin(az)
+// and z/r = sin(el), z on the side of its elevation.
+//
+// Tolerances: the azimuth as in the line array (one bin, 2/16 in sine). The
+// elevation sine is read from the elevation bin, steps of 2/E (E = 16):
+// half a step of quantisation; a quarter of a step more because the L has
+// no antenna at the fourth corner, so the elevation maximum of an azimuth
+// bin off the target's exact azimuth lies half that azimuth error (at most
+// half an azimuth bin, with E equal to the azimuth FFT size) away in phase;
+// the rest for noise. One step, 2/E, covers them and still tells +-15
+// degrees (sine +-0.26) from level.
+SIM_TEST(SceneToPointCloud, TargetsAtAnElevationGetTheirHeightFromThePlanarArray)
+{
+    const std::vector<SceneTarget> scene = {
+        {4.3, 1.7, 0.0, 300, 15.0},
+        {6.9, -4.4, 20.0, 300, -15.0},
+        {9.6, 5.2, -20.0, 300, 0.0},
+        {11.8, -2.5, 10.0, 300, 25.0},
+        {7.9, 3.1, -30.0, 300, -10.0},
+    };
+    ChainRig rig(0, Antennas::Planar);
+    const ChainResult c = runFrame(rig, scene, false);
+    for (const SceneTarget &t : scene) {
+        const double az = t.azimuthDeg * kPi / 180.0, el = t.elevationDeg * kPi / 180.0;
+        const double expectX = std::cos(el) * std::sin(az), expectZ = std::sin(el);
+        uint32_t n = 0;
+        for (const auto &p : c.points) {
+            const double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
+            if (std::fabs(r - (t.range + t.velocity * c.frameStart)) > c.rangeStep ||
+                std::fabs(p.velocity - t.velocity) > c.dopplerStep) {
+                continue;
+            }
+            ++n;
+            EXPECT_NEAR(p.x / r, expectX, 2.0 / kAzimuth) << "target at " << t.range << " m";
+            EXPECT_NEAR(p.z / r, expectZ, 2.0 / kElevation) << "target at " << t.range << " m";
+            if (t.elevationDeg != 0.0) {
+                EXPECT_GT(p.z * t.elevationDeg, 0.0) << "target at " << t.range << " m: z " << p.z << " on the wrong side";
+            }
+        }
+        EXPECT_EQ(n, 1u) << "target at " << t.range << " m, " << t.azimuthDeg << " deg azimuth, " << t.elevationDeg
+                         << " deg elevation";
+    }
+    EXPECT_EQ(c.points.size(), scene.size());
 }
 
 SIM_TEST(SceneToPointCloud, DirectionOfArrivalChainDropsTargetsOutsideTheViewAndTooFast)
