@@ -77,9 +77,10 @@ enum class Antennas { Line, Planar };
 
 // The devices and the units of the chain, opened and configured once; every
 // frame then runs the front end and processes (chirpPeriodNs: 0 for the
-// rig's chirp period).
+// rig's chirp period; maxElevationDeg: the angle unit's elevation view is
+// -90 degrees up to it).
 struct ChainRig {
-    explicit ChainRig(uint32_t chirpPeriodNs = 0, Antennas antennas = Antennas::Line);
+    explicit ChainRig(uint32_t chirpPeriodNs = 0, Antennas antennas = Antennas::Line, float maxElevationDeg = 90);
     Devices d{};
     RangeRig range;
     fe::ChirpConfig chirps{};
@@ -96,8 +97,9 @@ struct ChainRig {
     fe::Scene layout;  // the antenna positions every frame's scene starts from
 };
 
-ChainRig::ChainRig(uint32_t chirpPeriodNs, Antennas antennas)
+ChainRig::ChainRig(uint32_t chirpPeriodNs, Antennas antennas, float maxElevationDeg)
 {
+    fov.maxElevationDeg = maxElevationDeg;
     d = openDevices();
     RangeCase rc;
     rc.rx = kRx;
@@ -468,6 +470,36 @@ SIM_TEST(SceneToPointCloud, TargetsAtAnElevationGetTheirHeightFromThePlanarArray
                          << " deg elevation";
     }
     EXPECT_EQ(c.points.size(), scene.size());
+}
+
+// An elevation view from -90 up to +5 degrees keeps the targets level with
+// and below the sensor and drops those above it (+5 degrees is bin 1 of the
+// 16 above the centre: sine 0.125, about 7 degrees, is the last kept).
+SIM_TEST(SceneToPointCloud, ElevationViewKeepsTheTargetsBelowItsUpperEdge)
+{
+    const std::vector<SceneTarget> kept = {{6.9, -4.4, 20.0, 300, -15.0}, {9.6, 5.2, -20.0, 300, 0.0}};
+    const std::vector<SceneTarget> above = {{4.3, 1.7, 0.0, 300, 15.0}, {11.8, -2.5, 10.0, 300, 25.0}};
+    std::vector<SceneTarget> scene = kept;
+    scene.insert(scene.end(), above.begin(), above.end());
+    ChainRig rig(0, Antennas::Planar, 5.0f);
+    const ChainResult c = runFrame(rig, scene, false);
+    auto pointsAt = [&](const SceneTarget &t) {
+        uint32_t n = 0;
+        for (const auto &p : c.points) {
+            const double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
+            n += std::fabs(r - (t.range + t.velocity * c.frameStart)) <= c.rangeStep &&
+                         std::fabs(p.velocity - t.velocity) <= c.dopplerStep
+                     ? 1u
+                     : 0u;
+        }
+        return n;
+    };
+    for (const SceneTarget &t : kept) {
+        EXPECT_EQ(pointsAt(t), 1u) << "target at " << t.elevationDeg << " deg elevation";
+    }
+    for (const SceneTarget &t : above) {
+        EXPECT_EQ(pointsAt(t), 0u) << "target at " << t.elevationDeg << " deg elevation";
+    }
 }
 
 SIM_TEST(SceneToPointCloud, DirectionOfArrivalChainDropsTargetsOutsideTheViewAndTooFast)
