@@ -74,11 +74,12 @@ TEST(CfarFieldOfView, AnglesBecomeSkippedBinsAroundTheCentre)
         float minDeg, maxDeg;
         uint16_t fft;
         int16_t left, right;
+        int16_t elevLeft, elevRight;  // elevation bins run downwards: the view mirrored
     } cases[] = {
-        {-90.0f, 90.0f, 64, 1, 0},   // at least one bin skipped on the left
-        {-30.0f, 30.0f, 64, 16, 15}, // t = +-16: bins 16 to 48
-        {0.0f, 0.0f, 16, 8, 7},      // boresight alone
-        {-90.0f, -60.0f, 16, 1, 14},
+        {-90.0f, 90.0f, 64, 1, 0, 1, 0},     // at least one bin skipped on the left
+        {-30.0f, 30.0f, 64, 16, 15, 16, 15}, // t = +-16: bins 16 to 48
+        {0.0f, 0.0f, 16, 8, 7, 8, 7},        // boresight alone
+        {-90.0f, -60.0f, 16, 1, 14, 15, 0},  // elevation: -60 to -90 degrees is bin 15 alone
     };
     for (const Case &c : cases) {
         DPU_CFARProc_AoaFovCfg fov{c.minDeg, c.maxDeg, c.minDeg, c.maxDeg};
@@ -86,8 +87,8 @@ TEST(CfarFieldOfView, AnglesBecomeSkippedBinsAroundTheCentre)
         CFAR_DET_HWA_ConfigAoaFov(&fov, c.fft, c.fft, &det);
         EXPECT_EQ(det.skipLeftAzim, c.left) << c.minDeg << " " << c.fft;
         EXPECT_EQ(det.skipRightAzim, c.right) << c.maxDeg << " " << c.fft;
-        EXPECT_EQ(det.skipLeftElev, c.left);
-        EXPECT_EQ(det.skipRightElev, c.right);
+        EXPECT_EQ(det.skipLeftElev, c.elevLeft) << c.maxDeg << " " << c.fft;
+        EXPECT_EQ(det.skipRightElev, c.elevRight) << c.minDeg << " " << c.fft;
     }
 }
 

@@ -3,7 +3,9 @@
 // a wavelength), the range unit, the Doppler unit, the CFAR unit (range by
 // Doppler, linear) and the two-dimensional angle unit. Expected values come
 // from FMCW physics in double precision: range bin 2·S·R·N/(c·fs), Doppler
-// bin 2·v·T·N/λ, and x/r = sin(azimuth).
+// bin 2·v·T·N/λ, and x/r = sin(azimuth). With the receivers in an L (a
+// planar array) the targets also have an elevation: x/r = cos(el)·sin(az)
+// and z/r = sin(el).
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +46,7 @@ constexpr uint32_t kRx = 3;
 constexpr uint32_t kSamples = 128;  // range FFT size
 constexpr uint32_t kChirps = 32;    // Doppler FFT size
 constexpr uint32_t kAzimuth = 16;   // azimuth FFT size
+constexpr uint32_t kElevation = 16; // elevation FFT size of the planar array
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kFovDeg = 45.0;
 
@@ -59,6 +62,7 @@ int32_t gAngleWindow[kRx];
 
 struct SceneTarget {
     double range, velocity, azimuthDeg, amplitude;
+    double elevationDeg = 0;
 };
 
 struct ChainResult {
@@ -67,11 +71,43 @@ struct ChainResult {
     double frameStart = 0;  // seconds since the device's reset: the targets have moved since
 };
 
+// Receive antennas of the angle units: a line along x (receiver r at x = r
+// half wavelengths, azimuth only), or a planar L of the three receivers:
+// receivers 0 and 1 side by side, receiver 2 half a wavelength below
+// receiver 0, mapped onto a 2 x 2 array whose fourth position is empty.
+enum class Antennas { Line, Planar };
+
+// The planar L: receiver 2 half a wavelength below receiver 0. Array rows
+// run downwards: both angle units read a higher elevation bin as a lower
+// point (z = -lambda/dz x (e - E/2) / E), so row 1 holds the receiver below
+// row 0.
+void placePlanarReceivers(fe::Scene &scene)
+{
+    scene.rx_given[2] = true;
+    scene.rx[2] = {0.0, -1.0};
+}
+
+// The planar L for either angle unit (S its static configuration): the
+// mapping onto the 2 x 2 array and the array's shape.
+template <typename S>
+void usePlanarArray(DPU_DoaProc_HWA_Option_Cfg &map, S &s)
+{
+    map.numDopFftParams = 3;
+    map.dopFftCfg[0] = {2, 0, 1, 1, 0, 1};  // receivers 0 and 1: row 0
+    map.dopFftCfg[1] = {1, 2, 1, 1, 2, 1};  // receiver 2: row 1, column 0
+    map.dopFftCfg[2] = {1, 0, 1, 0, 3, 1};  // row 1, column 1: no antenna (scale 0)
+    s.elevationFftSize = kElevation;
+    s.angleDimension = 2;
+    s.numAntRow = 2;
+    s.numAntCol = 2;
+}
+
 // The devices and the units of the chain, opened and configured once; every
 // frame then runs the front end and processes (chirpPeriodNs: 0 for the
-// rig's chirp period).
+// rig's chirp period; maxElevationDeg: the angle unit's elevation view is
+// -90 degrees up to it).
 struct ChainRig {
-    explicit ChainRig(uint32_t chirpPeriodNs = 0);
+    explicit ChainRig(uint32_t chirpPeriodNs = 0, Antennas antennas = Antennas::Line, float maxElevationDeg = 90);
     Devices d{};
     RangeRig range;
     fe::ChirpConfig chirps{};
@@ -85,10 +121,12 @@ struct ChainRig {
     DPU_Aoa2dProc_Config acfg{};
     DPU_Aoa2dProc_AoaFovCfg fov{static_cast<float>(-kFovDeg), static_cast<float>(kFovDeg), -90, 90};
     double rangeStep = 0, dopplerStep = 0;
+    fe::Scene layout;  // the antenna positions every frame's scene starts from
 };
 
-ChainRig::ChainRig(uint32_t chirpPeriodNs)
+ChainRig::ChainRig(uint32_t chirpPeriodNs, Antennas antennas, float maxElevationDeg)
 {
+    fov.maxElevationDeg = maxElevationDeg;
     d = openDevices();
     RangeCase rc;
     rc.rx = kRx;
@@ -186,6 +224,10 @@ ChainRig::ChainRig(uint32_t chirpPeriodNs)
     for (uint32_t k = 0; k < kRx; ++k) {
         as.compRxChanCfg.rxChPhaseComp[k] = {1 << 20, 0};
     }
+    if (antennas == Antennas::Planar) {
+        placePlanarReceivers(layout);
+        usePlanarArray(acfg.hwRes.hwaCfg.aoa2dRngGateCfg, as);
+    }
     EXPECT_EQ(DPU_Aoa2dProc_config(angle, &acfg), SystemP_SUCCESS);
 }
 
@@ -195,10 +237,10 @@ ChainRig::ChainRig(uint32_t chirpPeriodNs)
 ChainResult runFrame(ChainRig &rig, const std::vector<SceneTarget> &targets, bool atFrameStart)
 {
     ChainResult result;
-    fe::Scene scene;
+    fe::Scene scene = rig.layout;
     for (const SceneTarget &t : targets) {
         const double r = atFrameStart ? rangeAtReset(t.range, t.velocity) : t.range;
-        scene.targets.push_back({r, t.velocity, t.azimuthDeg, 0, t.amplitude});
+        scene.targets.push_back({r, t.velocity, t.azimuthDeg, t.elevationDeg, t.amplitude});
     }
     scene.noise_sigma = 2;
     fe::set_scene(scene);
@@ -235,8 +277,13 @@ ChainResult runChain(const std::vector<SceneTarget> &targets)
 // The same scene through range, direction of arrival (range by azimuth, the
 // Doppler bin of each cell's maximum) and the CFAR unit's point cloud, which
 // applies the azimuth field of view and the velocity inclusion threshold.
-ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityInclusionThr)
+// Planar: the L of receivers as in ChainRig, azimuth and elevation (the heat
+// map holds each range-azimuth cell's maximum over elevation, the elevation
+// index matrix the bin of that maximum).
+ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityInclusionThr,
+                        Antennas antennas = Antennas::Line)
 {
+    const bool planar = antennas == Antennas::Planar;
     ChainResult result;
     Devices d = openDevices();
     RangeCase rc;
@@ -248,8 +295,11 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     EXPECT_EQ(range.configure(d, rc), SystemP_SUCCESS);
     const fe::ChirpConfig chirps = range.chirpConfig();
     fe::Scene scene;
+    if (planar) {
+        placePlanarReceivers(scene);
+    }
     for (const SceneTarget &t : targets) {
-        scene.targets.push_back({t.range, t.velocity, t.azimuthDeg, 0, t.amplitude});
+        scene.targets.push_back({t.range, t.velocity, t.azimuthDeg, t.elevationDeg, t.amplitude});
     }
     scene.noise_sigma = 2;
     fe::set_scene(scene);
@@ -260,7 +310,8 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     result.dopplerStep = lambda / (2.0 * chirps.chirp_period_ns * 1e-9 * kChirps);
 
     static uint32_t heatMap[kSamples * kAzimuth];
-    static uint8_t dopplerIndex[kSamples * kAzimuth];
+    static uint8_t dopplerIndex[kSamples * kAzimuth * kElevation];
+    static uint8_t elevationIndex[kSamples * kAzimuth];
     for (uint32_t n = 0; n < kRx; ++n) {
         gAngleWindow[n] = (n & 1u) ? -131072 : 131072;  // centres the spectrum
     }
@@ -275,6 +326,7 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     e.edmaHotSig = {21, 0, 76, 0, 0, 0};
     e.edmaDetMatOut = {15, 0, 77, 0, 0, 0};  // raised by the accelerator: a channel it can reach
     e.dopIndMatOut = {23, 0, 78, 0, 0, 0};
+    e.elevIndMatOut = {24, 0, 79, 0, 0, 0};
     e.intrObj = &gAngleIntr;
     dcfg.hwRes.hwaCfg.window = gAngleWindow;
     dcfg.hwRes.hwaCfg.windowSize = sizeof gAngleWindow;
@@ -286,6 +338,7 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     dcfg.hwRes.radarCube = range.cfg.hwRes.radarCube;
     dcfg.hwRes.detMatrix = {DPIF_DATAFORMAT_DETMATRIX_U32, sizeof heatMap, heatMap};
     dcfg.hwRes.dopplerIndexMatrix = {0, sizeof dopplerIndex, dopplerIndex};
+    dcfg.hwRes.elevationIndexMatrix = {0, sizeof elevationIndex, elevationIndex};
     DPU_DoaProc_StaticConfig &ds = dcfg.staticCfg;
     ds.numTxAntennas = 1;
     ds.numRxAntennas = kRx;
@@ -300,6 +353,9 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     ds.angleDimension = 1;
     ds.numAntRow = 1;
     ds.numAntCol = kRx;
+    if (planar) {
+        usePlanarArray(dcfg.hwRes.hwaCfg.doaRngGateCfg, ds);
+    }
     EXPECT_EQ(DPU_DoaProc_config(doa, &dcfg), SystemP_SUCCESS);
     DPU_DoaProc_RadarCubeSource src{};
     src.chunk[0].srcAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(range.cfg.hwRes.radarCube.data));
@@ -334,14 +390,15 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     r.hwaMemOutDetListSize = 1024;
     r.hwaMemOutRangeProfile = reinterpret_cast<DPU_CFARProcHWA_HwaMaxOutput *>(kAccelMem + 0xA000u);
     r.dopplerIndexMatrix = dcfg.hwRes.dopplerIndexMatrix;
+    r.elevationIndexMatrix = dcfg.hwRes.elevationIndexMatrix;
     ccfg.dynCfg = {&cc, &fov, &fovRange};
     DPU_CFARProcHWA_StaticConfig &cs = ccfg.staticCfg;
     cs.numRangeBins = kSamples;
     cs.numDopplerBins = kChirps;
     cs.log2NumDopplerBins = 5;
     cs.azimuthFftSize = kAzimuth;
-    cs.elevationFftSize = 1;
-    cs.angleDimension = 1;
+    cs.elevationFftSize = planar ? kElevation : 1;
+    cs.angleDimension = planar ? 2 : 1;
     cs.selectCoherentPeakInDopplerDim = 1;
     cs.detectionHeatmapType = 0;
     cs.rangeStep = static_cast<float>(result.rangeStep);
@@ -394,6 +451,101 @@ SIM_TEST(SceneToPointCloud, EachTargetInTheFieldOfViewOnceWhereItsPhysicsPutsIt)
             << "the target outside the field of view was reported at x " << p.x << " y " << p.y;
     }
     EXPECT_EQ(c.points.size(), inView.size());
+}
+
+// Targets above, below and level with the sensor, seen by the planar L of
+// receivers through the two-dimensional angle unit (azimuth and elevation
+// FFTs). A target at azimuth az and elevation el advances the phase by
+// pi x cos(el) x sin(az) per half wavelength along x and by pi x sin(el) per
+// half wavelength upwards, so its point must have x/r = cos(el) x sin(az)
+// and z/r = sin(el), z on the side of its elevation.
+//
+// Tolerances: the azimuth as in the line array (one bin, 2/16 in sine). The
+// elevation sine is read from the elevation bin, steps of 2/E (E = 16):
+// half a step of quantisation; a quarter of a step more because the L has
+// no antenna at the fourth corner, so the elevation maximum of an azimuth
+// bin off the target's exact azimuth lies half that azimuth error (at most
+// half an azimuth bin, with E equal to the azimuth FFT size) away in phase;
+// the rest for noise. One step, 2/E, covers them and still tells +-15
+// degrees (sine +-0.26) from level.
+// Each target of the scene gives one point, at x/r = cos(el) x sin(az) and
+// z/r = sin(el), z on the side of its elevation (tolerances above).
+void expectPointsAtTheirElevation(const ChainResult &c, const std::vector<SceneTarget> &scene)
+{
+    for (const SceneTarget &t : scene) {
+        const double az = t.azimuthDeg * kPi / 180.0, el = t.elevationDeg * kPi / 180.0;
+        const double expectX = std::cos(el) * std::sin(az), expectZ = std::sin(el);
+        uint32_t n = 0;
+        for (const auto &p : c.points) {
+            const double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
+            if (std::fabs(r - (t.range + t.velocity * c.frameStart)) > c.rangeStep ||
+                std::fabs(p.velocity - t.velocity) > c.dopplerStep) {
+                continue;
+            }
+            ++n;
+            EXPECT_NEAR(p.x / r, expectX, 2.0 / kAzimuth) << "target at " << t.range << " m";
+            EXPECT_NEAR(p.z / r, expectZ, 2.0 / kElevation) << "target at " << t.range << " m";
+            if (t.elevationDeg != 0.0) {
+                EXPECT_GT(p.z * t.elevationDeg, 0.0) << "target at " << t.range << " m: z " << p.z << " on the wrong side";
+            }
+        }
+        EXPECT_EQ(n, 1u) << "target at " << t.range << " m, " << t.azimuthDeg << " deg azimuth, " << t.elevationDeg
+                         << " deg elevation";
+    }
+    EXPECT_EQ(c.points.size(), scene.size());
+}
+
+// Off-grid ranges, velocities and angles. The targets lie 2.8 m (12 range
+// bins) apart: the two-element rows and columns give every target a broad
+// angle spectrum (at least a third of its peak in every azimuth cell), and
+// the range CFAR's noise window (3 guard and 8 noise cells either side) must
+// not hold another target.
+const std::vector<SceneTarget> kElevatedScene = {
+    {2.4, 1.7, 0.0, 300, 15.0},    {5.2, -4.4, 20.0, 300, -15.0}, {8.0, 5.2, -20.0, 300, 0.0},
+    {10.8, -2.5, 10.0, 300, 25.0}, {13.6, 3.1, -30.0, 300, -10.0},
+};
+
+SIM_TEST(SceneToPointCloud, TargetsAtAnElevationGetTheirHeightFromThePlanarArray)
+{
+    ChainRig rig(0, Antennas::Planar);
+    expectPointsAtTheirElevation(runFrame(rig, kElevatedScene, false), kElevatedScene);
+}
+
+// The same scene through direction of arrival and the CFAR unit's point
+// cloud (the elevation of each range-azimuth cell's maximum).
+SIM_TEST(SceneToPointCloud, DirectionOfArrivalChainGivesTheHeightFromThePlanarArray)
+{
+    expectPointsAtTheirElevation(runDoaChain(kElevatedScene, 10.0f, Antennas::Planar), kElevatedScene);
+}
+
+// An elevation view from -90 up to +5 degrees keeps the targets level with
+// and below the sensor and drops those above it (+5 degrees is bin 1 of the
+// 16 above the centre: sine 0.125, about 7 degrees, is the last kept).
+SIM_TEST(SceneToPointCloud, ElevationViewKeepsTheTargetsBelowItsUpperEdge)
+{
+    const std::vector<SceneTarget> kept = {{6.9, -4.4, 20.0, 300, -15.0}, {9.6, 5.2, -20.0, 300, 0.0}};
+    const std::vector<SceneTarget> above = {{4.3, 1.7, 0.0, 300, 15.0}, {11.8, -2.5, 10.0, 300, 25.0}};
+    std::vector<SceneTarget> scene = kept;
+    scene.insert(scene.end(), above.begin(), above.end());
+    ChainRig rig(0, Antennas::Planar, 5.0f);
+    const ChainResult c = runFrame(rig, scene, false);
+    auto pointsAt = [&](const SceneTarget &t) {
+        uint32_t n = 0;
+        for (const auto &p : c.points) {
+            const double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
+            n += std::fabs(r - (t.range + t.velocity * c.frameStart)) <= c.rangeStep &&
+                         std::fabs(p.velocity - t.velocity) <= c.dopplerStep
+                     ? 1u
+                     : 0u;
+        }
+        return n;
+    };
+    for (const SceneTarget &t : kept) {
+        EXPECT_EQ(pointsAt(t), 1u) << "target at " << t.elevationDeg << " deg elevation";
+    }
+    for (const SceneTarget &t : above) {
+        EXPECT_EQ(pointsAt(t), 0u) << "target at " << t.elevationDeg << " deg elevation";
+    }
 }
 
 SIM_TEST(SceneToPointCloud, DirectionOfArrivalChainDropsTargetsOutsideTheViewAndTooFast)

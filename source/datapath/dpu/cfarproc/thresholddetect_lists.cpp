@@ -218,8 +218,10 @@ void CFAR_DET_HWA_ConfigAoaFov(const DPU_CFARProc_AoaFovCfg *fov, uint16_t azimu
 {
     det->skipLeftAzim = CFAR_DET_HWA_ConvertFovToIdx(fov->minAzimuthDeg, azimuthFftSize, true);
     det->skipRightAzim = CFAR_DET_HWA_ConvertFovToIdx(fov->maxAzimuthDeg, azimuthFftSize, false);
-    det->skipLeftElev = CFAR_DET_HWA_ConvertFovToIdx(fov->minElevationDeg, elevationFftSize, true);
-    det->skipRightElev = CFAR_DET_HWA_ConvertFovToIdx(fov->maxElevationDeg, elevationFftSize, false);
+    // Elevation bins run downwards (a higher bin is a lower point, see the z
+    // of a point): the view's upper edge bounds the low bins.
+    det->skipLeftElev = CFAR_DET_HWA_ConvertFovToIdx(-fov->maxElevationDeg, elevationFftSize, true);
+    det->skipRightElev = CFAR_DET_HWA_ConvertFovToIdx(-fov->minElevationDeg, elevationFftSize, false);
 }
 
 uint32_t CFAR_DET_HWA_cfarRange_ProcList(const CFAR_DET_HWA_ListCtx *ctx, const DPIF_DetMatrix *detMatrix,
