@@ -6,6 +6,7 @@
 #include <kernel/dpl/SystemP.h>
 
 #include "datapath_test_config.h"
+#include "hw_access.h"
 #include "sim/models/edma.h"
 #include "sim/testing.h"
 
@@ -148,4 +149,77 @@ SIM_TEST(Dpedma, TwoSourceSignatureAlternates)
     EXPECT_EQ(word(28, 4) & 0xFFFFu, 4u);
     EXPECT_EQ(word(28, 5), (0x4000u + 32u * 66u) | (2u << 16));
     ASSERT_EQ(DPEDMAHWA_configOneHotSignature(d.edma, &ch, nullptr, 2, false), DPEDMA_EINVAL);
+}
+
+namespace {
+
+uint32_t gDone = 0;
+void countDone(Edma_IntrHandle, void *) { gDone++; }
+
+// Runs the controller until it has nothing left to do.
+void waitIdle()
+{
+    const uint32_t pending = EDMA_getBaseAddr(EDMA_getHandle(0)) + 0x1000u + EDMA_InterruptPending;
+    while (ctrl().busy()) {
+        (void)HW_RD_REG32_RAW(pending);
+    }
+}
+
+bool allocated(const uint32_t *map, uint32_t id) { return (map[id / 32u] & (1u << (id % 32u))) != 0u; }
+
+}  // namespace
+
+SIM_TEST(Dpedma, FreedChannelIsReleasedSilencedAndCanBeBuiltAgain)
+{
+    // An event-triggered copy with its completion reported on its own code.
+    // Released (its callback unregistered first, while the region still
+    // admits its code), the same channel, code and sets can be built again;
+    // released again, a hardware event neither moves data nor reports.
+    Devices d = openDevices();
+    EDMA_Object *obj = gEdmaConfig[0].object;
+    alignas(8) static uint8_t src[16], dst[16];
+    const uint32_t channel = 10, shadow = 70;
+    DPEDMA_ChainingCfg chain = {channel, false, false};
+    DPEDMA_syncABCfg g;
+    std::memset(&g, 0, sizeof g);
+    g.srcAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(src));
+    g.destAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(dst));
+    g.aCount = sizeof src;
+    g.bCount = 1;
+    g.cCount = 1;
+    static Edma_IntrObject intr;
+    gDone = 0;
+    auto copyOnEvent = [&](uint8_t fill) {
+        std::memset(src, fill, sizeof src);
+        std::memset(dst, 0, sizeof dst);
+        sim::Machine::instance().bus().dma_event(ctrl().id(), channel);
+        waitIdle();
+    };
+    auto release = [&] {
+        ASSERT_EQ(EDMA_unregisterIntr(d.edma, &intr), SystemP_SUCCESS);
+        uint32_t dmaCh = channel, tcc = channel, param = channel, shadowParam = shadow;
+        DPEDMA_freeEDMAChannel(d.edma, &dmaCh, &tcc, &param, &shadowParam);
+        EXPECT_EQ(dmaCh + tcc + param + shadowParam, 0u);
+        EXPECT_FALSE(allocated(obj->allocResource.dmaCh, channel));
+        EXPECT_FALSE(allocated(obj->allocResource.tcc, channel));
+        EXPECT_FALSE(allocated(obj->allocResource.paramSet, channel));
+        EXPECT_FALSE(allocated(obj->allocResource.paramSet, shadow));
+    };
+    for (uint8_t round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(::testing::Message() << "build " << int{round});
+        // The builder stops the program if any of its numbers is still taken.
+        DPEDMA_ChanCfg ch = {channel, 0, shadow, 0, 0, 0};
+        ASSERT_EQ(DPEDMA_configSyncAB(d.edma, &ch, &chain, &g, true, false, true, countDone, nullptr, &intr),
+                  SystemP_SUCCESS);
+        EXPECT_TRUE(allocated(obj->allocResource.dmaCh, channel));
+        copyOnEvent(round);
+        EXPECT_EQ(dst[15], round);
+        EXPECT_EQ(gDone, round);
+        release();
+    }
+    copyOnEvent(0x22);
+    const uint8_t zero[16] = {};
+    EXPECT_EQ(std::memcmp(dst, zero, sizeof dst), 0) << "a released channel still copies on its event";
+    EXPECT_EQ(gDone, 2u);
+    EXPECT_EQ(ctrl().pending_codes() & (uint64_t{1} << channel), 0u);
 }

@@ -319,6 +319,11 @@ void DPEDMA_freeEDMAChannel(EDMA_Handle handle, uint32_t *dmaCh, uint32_t *tcc, 
     DebugP_assert(baseAddr != 0u);
     const uint32_t regionId = EDMA_getRegionId(handle);
     DebugP_assert(regionId < SOC_EDMA_NUM_REGIONS);
+    // An event-triggered channel keeps its event enabled through a release in
+    // manual mode and would go on copying on its hardware event into memory
+    // its owner has given up: its event is disabled first, while the region
+    // still admits the channel.
+    (void)EDMADisableTransferRegion(baseAddr, regionId, *dmaCh, EDMA_TRIG_MODE_EVENT);
     const uint32_t retVal = EDMAFreeChannelRegion(baseAddr, regionId, EDMA_CHANNEL_TYPE_DMA, *dmaCh,
                                                   EDMA_TRIG_MODE_MANUAL, *tcc, kQueue);
     DebugP_assert(retVal == TRUE);
