@@ -9,7 +9,11 @@
 #include <cmath>
 #include <cstring>
 
+#include <kernel/dpl/ClockP.h>
+#include <kernel/dpl/HwiP.h>
 #include <kernel/dpl/SystemP.h>
+
+#include "hw_access.h"
 
 #include "radar_chain.h"
 #include "sim/testing.h"
@@ -345,5 +349,125 @@ SIM_TEST(RangeProc, OneMinorChirpOfTwoPathsKeepsItsPlaceFrameAfterFrame)
             ASSERT_EQ(minor.real(frame, 0, 0, k), majors[frame].real(0, 0, 0, k)) << "frame " << frame << " bin " << k;
             ASSERT_EQ(minor.imag(frame, 0, 0, k), majors[frame].imag(0, 0, 0, k)) << "frame " << frame << " bin " << k;
         }
+    }
+}
+
+namespace {
+
+struct MidFrameControl {
+    DPU_RangeProcHWA_Handle handle;
+    int32_t status[2];
+    uint32_t calls;
+};
+
+// A timer interrupt in the middle of the frame asks the unit to start again
+// (and sends it an unknown command).
+void controlFromTimer(ClockP_Object *, void *arg)
+{
+    MidFrameControl *m = static_cast<MidFrameControl *>(arg);
+    m->status[0] = DPU_RangeProcHWA_control(m->handle, DPU_RangeProcHWA_Cmd_triggerProc, nullptr, 0);
+    m->status[1] = DPU_RangeProcHWA_control(m->handle, DPU_RangeProcHWA_Cmd_dcRangeCfg, nullptr, 0);
+    m->calls++;
+}
+
+}  // namespace
+
+SIM_TEST(RangeProc, ControlWhileAFrameIsProcessedIsRefusedAndChangesNothing)
+{
+    Devices d = openDevices();
+    ClockP_init();
+    RangeCase c;
+    c.chirpEvents = 8;
+    RangeRig rig;
+    ASSERT_EQ(rig.configure(d, c), SystemP_SUCCESS);
+    fe::ChirpConfig chirps = rig.chirpConfig();
+    chirps.chirp_period_ns = 1'000'000;  // an 8 ms frame: the 2-tick timer fires inside it
+    setScene(chirps);
+    MidFrameControl m = {rig.handle, {1, 1}, 0};
+    ClockP_Object timer;
+    ClockP_Params p;
+    ClockP_Params_init(&p);
+    p.timeout = 2;
+    p.callback = controlFromTimer;
+    p.args = &m;
+    p.start = 1;
+    ASSERT_EQ(ClockP_construct(&timer, &p), SystemP_SUCCESS);
+    ASSERT_EQ(rig.runFrame(chirps), SystemP_SUCCESS);
+    ASSERT_EQ(m.calls, 1u);
+    // Refused as "in progress" whatever the command, before it is looked at.
+    EXPECT_EQ(m.status[0], DPU_RANGEPROCHWA_EINPROGRESS);
+    EXPECT_EQ(m.status[1], DPU_RANGEPROCHWA_EINPROGRESS);
+    // The frame ran on undisturbed, and once it is done the next one starts.
+    const double peak = kA / 2 * rig.windowSum() * std::ldexp(1.0, c.outputShift - c.scaledStages);
+    for (uint32_t chirp = 0; chirp < c.chirpEvents; ++chirp) {
+        expectTone(rig.major(), chirp, 0, 0, peak);
+    }
+    ASSERT_EQ(rig.runFrame(chirps), SystemP_SUCCESS);
+    expectTone(rig.major(), c.chirpEvents - 1u, 0, 0, peak);
+    ClockP_destruct(&timer);
+}
+
+SIM_TEST(RangeProc, WindowSizeAtOddSampleCounts)
+{
+    // A symmetric window stores its first (N + 1) / 2 coefficients; a full
+    // window all N. Exactly that many 32-bit words are accepted, and they land
+    // in the window RAM at the configured word offset, nothing around them.
+    const struct {
+        uint16_t samples;
+        uint8_t sym;
+        uint32_t windowSize;
+        int32_t status;
+    } cases[] = {
+        {255, 1, 512, SystemP_SUCCESS},          {255, 1, 508, DPU_RANGEPROCHWA_EWINDOW},
+        {255, 1, 516, DPU_RANGEPROCHWA_EWINDOW}, {257, 1, 516, SystemP_SUCCESS},
+        {257, 1, 512, DPU_RANGEPROCHWA_EWINDOW}, {255, 0, 1020, SystemP_SUCCESS},
+        {255, 0, 512, DPU_RANGEPROCHWA_EWINDOW},
+    };
+    constexpr uint32_t kOffset = 16;  // window-RAM words
+    constexpr uint32_t kMarker = 0xDEADBEEFu;
+    HwiP_init();
+    HwiP_enable();
+    HWA_init();
+    for (const auto &tc : cases) {
+        SCOPED_TRACE(::testing::Message() << tc.samples << " samples, symmetric " << int{tc.sym} << ", "
+                                          << tc.windowSize << " bytes");
+        // Fresh instances: an accepted configuration keeps its channels.
+        EDMA_init();
+        const EDMA_Params params = {1u};
+        Devices d{};
+        d.edma = EDMA_open(0, &params);
+        int32_t err = -1;
+        d.hwa = HWA_open(0, nullptr, &err);
+        ASSERT_NE(d.edma, nullptr);
+        ASSERT_NE(d.hwa, nullptr);
+        std::vector<uint32_t> marker(1024, kMarker);
+        ASSERT_EQ(HWA_configRam(d.hwa, HWA_RAM_TYPE_WINDOW_RAM, reinterpret_cast<uint8_t *>(marker.data()), 4096, 0),
+                  SystemP_SUCCESS);
+        RangeCase c;
+        c.samples = tc.samples;
+        c.chirpEvents = 2;
+        RangeRig rig;
+        rig.fill(d, c);
+        const uint32_t words = tc.windowSize / 4u;
+        for (uint32_t i = 0; i < words; ++i) {
+            rig.cfg.staticCfg.window[i] = static_cast<int32_t>(0x1000u + i);
+        }
+        rig.cfg.staticCfg.windowSize = tc.windowSize;
+        rig.cfg.hwRes.hwaCfg.hwaWinSym = tc.sym;
+        rig.cfg.hwRes.hwaCfg.hwaWinRamOffset = kOffset;
+        EXPECT_EQ(DPU_RangeProcHWA_config(rig.handle, &rig.cfg), tc.status);
+        const uint32_t ram = d.hwa->hwAttrs->ramBaseAddr;
+        if (tc.status == SystemP_SUCCESS) {
+            EXPECT_EQ(HW_RD_REG32_RAW(ram + 4u * (kOffset - 1u)), kMarker);
+            for (uint32_t i = 0; i < words; ++i) {
+                ASSERT_EQ(HW_RD_REG32_RAW(ram + 4u * (kOffset + i)), 0x1000u + i) << "word " << i;
+            }
+            EXPECT_EQ(HW_RD_REG32_RAW(ram + 4u * (kOffset + words)), kMarker);
+        } else {
+            EXPECT_EQ(HW_RD_REG32_RAW(ram + 4u * kOffset), kMarker);  // refused before anything is written
+        }
+        EXPECT_EQ(DPU_RangeProcHWA_deinit(rig.handle), SystemP_SUCCESS);
+        EXPECT_EQ(HWA_close(d.hwa), SystemP_SUCCESS);
+        EDMA_close(d.edma);
     }
 }
