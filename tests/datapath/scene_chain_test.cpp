@@ -5,13 +5,16 @@
 // from FMCW physics in double precision: range bin 2·S·R·N/(c·fs), Doppler
 // bin 2·v·T·N/λ, and x/r = sin(azimuth). With the receivers in an L (a
 // planar array) the targets also have an elevation: x/r = cos(el)·sin(az)
-// and z/r = sin(el).
+// and z/r = sin(el). The angle-of-arrival unit, on a frame of two
+// transmitters and two receivers, must put each target in the azimuth and
+// elevation bins of its direction.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include <datapath/dpu/aoa2dproc/aoa2dproc.h>
+#include <datapath/dpu/aoaproc/aoaproc.h>
 #include <datapath/dpu/cfarproc/cfarprochwa.h>
 #include <datapath/dpu/doaproc/doaproc.h>
 #include <datapath/dpu/trackerproc/trackerproc.h>
@@ -546,6 +549,195 @@ SIM_TEST(SceneToPointCloud, ElevationViewKeepsTheTargetsBelowItsUpperEdge)
     for (const SceneTarget &t : above) {
         EXPECT_EQ(pointsAt(t), 0u) << "target at " << t.elevationDeg << " deg elevation";
     }
+}
+
+// The angle-of-arrival unit on a frame from the front end: two transmitters
+// and two receivers in time division make the unit's four virtual antennas,
+// gathered into two rows of three columns (row 0: -, s1, s3; row 1: s0, s2,
+// -; s_k virtual antenna k = transmitter x 2 + receiver). Rows run downwards
+// as in the other angle units: receiver 0 sits half a wavelength below
+// receiver 1 and one column to its left, transmitter 1 one column right of
+// transmitter 0, so virtual antenna k lies at column kAoaCol[k] and height
+// -kAoaRow[k] (half wavelengths).
+namespace {
+
+constexpr uint32_t kAoaAzimuth = 32;    // azimuth FFT size
+constexpr uint32_t kAoaElevation = 32;  // elevation FFT size
+constexpr uint32_t kAoaPoints = 6;      // rows of the angle matrix (even)
+constexpr int kAoaCol[4] = {0, 1, 1, 2};
+constexpr int kAoaRow[4] = {1, 0, 1, 0};
+
+alignas(8) cmplx32ImRe_t gAoaAngleMat[kAoaPoints * 6];
+uint32_t gAoaResult[kAoaPoints];
+int32_t gAoaDopplerWindow[kChirps];
+cmplx32ImRe_t gAoaVector[kChirps];
+uint16_t gAoaGates;
+uint16_t gAoaRangeIdx[kAoaPoints];
+uint16_t gAoaCounts[kAoaPoints];
+int16_t gAoaDopplerIdx[kSamples * kAoaPoints];
+cmplx32ImRe_t gAoaScratch[6];
+Edma_IntrObject gAoaIntr;
+
+// The angle-of-arrival unit for the rig's cube (two transmitters, two
+// receivers), reading the selection above.
+DPU_AoAProcHWA_Config aoaConfig(const Devices &d, const DPIF_RadarCube &cube)
+{
+    DPU_AoAProcHWA_Config c{};
+    DPU_AoAProcHWA_EdmaCfg &e = c.hwRes.edmaCfg;
+    e.edmaHandle = d.edma;
+    auto ch = [](uint32_t i) { return DPEDMA_ChanCfg{22u + i, 0, static_cast<uint16_t>(70u + i), 0, 0, 0}; };
+    e.edmaIn_rangeFFT = {ch(0), ch(1)};
+    e.edmaHotSigDoppler = {ch(2), ch(3)};
+    e.edmaIn_dopplerFFT = {ch(4), ch(5)};
+    e.edmaHotSigAoA = {ch(6), ch(7)};
+    e.edmaOut_maxAoA = {{10, 0, 78, 0, 0, 0}, {11, 0, 79, 0, 0, 0}};  // channels the accelerator can raise
+    DPU_AoAProcHWA_HwaCfg &h = c.hwRes.hwaCfg;
+    h.window = gAoaDopplerWindow;
+    h.windowSize = sizeof gAoaDopplerWindow;
+    h.winRamOffset = 512;  // away from the range unit's window
+    h.vectorRam = gAoaVector;
+    h.vectorRamSize = sizeof gAoaVector;
+    h.paramSetStartIdx = 20;
+    h.hwaDmaTriggerDoppPing = 4;
+    h.hwaDmaTriggerDoppPong = 5;
+    h.hwaDmaTriggerAoAPing = 6;
+    h.hwaDmaTriggerAoAPong = 7;
+    c.hwRes.radar_1D_FFT_Cube = cube;
+    c.hwRes.angleMat = {0, sizeof gAoaAngleMat, gAoaAngleMat};
+    c.hwRes.maxVal_elev_azim = gAoaResult;
+    c.hwRes.intrObj = &gAoaIntr;
+    DPU_AoAProcHWA_StaticConfig &s = c.staticCfg;
+    s.numTxAntennas = 2;
+    s.numRxAntennas = 2;
+    s.numVirtualAntennas = 4;
+    s.numRangeBins = kSamples;
+    s.numDopplerChirps = kChirps;
+    s.numDopplerBins = kChirps;
+    s.log2NumDopplerBins = 5;
+    s.doppFFT_is16b = 0;
+    s.azimuthFFTSize = kAoaAzimuth;
+    s.log2NumAzimuthBins = 5;
+    s.elevationFFTSize = kAoaElevation;
+    s.log2NumElevationBins = 5;
+    s.numCols_Antenna = 3;
+    s.numRows_Antenna = 2;
+    DPU_AoAProcHWA_maxDetMatrix_Resources &m = c.maxDetmatrix_res;
+    m.rangeGatesCount = &gAoaGates;
+    m.range_idx_arr = gAoaRangeIdx;
+    m.angle_idx_doppler_count_arr = gAoaCounts;
+    m.doppler_idx_arr = gAoaDopplerIdx;
+    m.antenna_array = gAoaScratch;
+    m.max_num_points = kAoaPoints;
+    m.antenna_array_elements = 6;
+    return c;
+}
+
+}  // namespace
+
+// Targets above, below and level with the sensor, one per range gate, each
+// at the Doppler bin of its velocity: the front end makes the frame, the
+// range unit the cube, the angle-of-arrival unit the Doppler spectra (the
+// second transmitter's half-loop lag undone by the compensation vector,
+// exp(-j pi d / N) for signed Doppler bin d) and each point's maximum cell
+// (elevation bin e, azimuth bin a).
+//
+// Expected from the array: a target at azimuth az and elevation el advances
+// the phase by pi u per column (u = cos(el) sin(az)) and by -pi v per row
+// (v = sin(el); rows run downwards). The columns' alternating signs centre
+// azimuth, so the cell reads u = 2 (a - A/2) / A and v = -2 e' / E (e' = e,
+// or e - E from E/2 on).
+//
+// Tolerances: with phase errors p per column and q per row left at a cell,
+// the four antennas sum to (1 + e^jp)(e^jp + e^jq): magnitude
+// 4 |cos(p/2)| |cos((q - p)/2)|. The cell nearest in azimuth and then in
+// elevation has |p| <= pi/A and |q - p| <= pi/E, so the maximum found
+// satisfies p^2 + (q - p)^2 <= pi^2 (1/A^2 + 1/E^2) = (pi rho)^2 (small
+// angles): u within rho, and v, from q = p + (q - p), within sqrt(2) rho. A = E = 32:
+// rho = 0.044 and sqrt(2) rho = 0.0625 (2 / E), with 0.01 more for noise;
+// +-15 degrees (sine +-0.26) stays well apart from level.
+SIM_TEST(AoaUnitFromScene, TargetsAboveBelowAndLevelGetTheirElevationBins)
+{
+    struct AoaTarget {
+        double range, dopplerBin, azimuthDeg, elevationDeg;
+    };
+    const AoaTarget table[] = {
+        {2.4, 2, 0.0, 15.0}, {5.2, -4, 20.0, -15.0}, {8.0, 5, -20.0, 0.0}, {10.8, -3, 10.0, 25.0},
+        {13.6, 3, -30.0, -10.0},
+    };
+    constexpr uint32_t kTargets = sizeof table / sizeof table[0];
+
+    Devices d = openDevices();
+    RangeCase rc;
+    rc.tx = 2;
+    rc.rx = 2;
+    rc.samples = kSamples;
+    rc.chirpEvents = kChirps;
+    rc.scaledStages = 7;
+    RangeRig range;
+    ASSERT_EQ(range.configure(d, rc), SystemP_SUCCESS);
+    const fe::ChirpConfig chirps = range.chirpConfig();
+    fe::Scene scene;
+    scene.tx_given[0] = scene.tx_given[1] = true;
+    scene.tx[0] = {0.0, 0.0};
+    scene.tx[1] = {1.0, 0.0};
+    scene.rx_given[0] = scene.rx_given[1] = true;
+    scene.rx[0] = {0.0, -1.0};
+    scene.rx[1] = {1.0, 0.0};
+    for (uint32_t k = 0; k < 4; ++k) {  // the layout above, checked against the geometry
+        const fe::Position &t = scene.tx[k / 2], &r = scene.rx[k % 2];
+        ASSERT_EQ(t.x + r.x, kAoaCol[k]);
+        ASSERT_EQ(t.z + r.z, -kAoaRow[k]);
+    }
+    std::memset(gAoaDopplerIdx, 0, sizeof gAoaDopplerIdx);
+    for (uint32_t i = 0; i < kTargets; ++i) {
+        const AoaTarget &t = table[i];
+        const double v = velocityOfBin(chirps, t.dopplerBin, kChirps);
+        scene.targets.push_back({rangeAtReset(t.range, v), v, t.azimuthDeg, t.elevationDeg, 300});
+        gAoaRangeIdx[i] = static_cast<uint16_t>(std::lround(t.range / rangeOfBin(chirps, 1.0)));
+        gAoaCounts[i] = 1;
+        gAoaDopplerIdx[gAoaRangeIdx[i] * kAoaPoints] = static_cast<int16_t>(t.dopplerBin);
+    }
+    gAoaGates = kTargets;
+    scene.noise_sigma = 2;
+    fe::set_scene(scene);
+    ASSERT_EQ(range.runFrame(chirps), SystemP_SUCCESS);
+
+    for (int32_t &w : gAoaDopplerWindow) {
+        w = 131072;  // rectangular: on-grid Doppler bins stay single bins
+    }
+    for (uint32_t a = 0; a < kChirps; ++a) {
+        const double ds = a < kChirps / 2 ? a : static_cast<double>(a) - kChirps;
+        gAoaVector[a].real = static_cast<int32_t>(std::lround(1048576.0 * std::cos(-kPi * ds / kChirps)));
+        gAoaVector[a].imag = static_cast<int32_t>(std::lround(1048576.0 * std::sin(-kPi * ds / kChirps)));
+    }
+    std::memset(gAoaAngleMat, 0, sizeof gAoaAngleMat);
+    std::memset(gAoaResult, 0xFF, sizeof gAoaResult);
+    DPU_AoAProcHWA_InitParams init{d.hwa};
+    int32_t err = 1;
+    DPU_AoAProcHWA_Handle h = DPU_AoAProcHWA_init(&init, &err);
+    ASSERT_EQ(err, 0);
+    DPU_AoAProcHWA_Config c = aoaConfig(d, range.cfg.hwRes.radarCube);
+    ASSERT_EQ(DPU_AoAProcHWA_config(h, &c), SystemP_SUCCESS);
+    DPU_AoAProcHWA_OutParams out{};
+    ASSERT_EQ(DPU_AoAProcHWA_Dopplerprocess(h, &out), SystemP_SUCCESS);
+    ASSERT_EQ(DPU_AoAProcHWA_AoAprocess(h, &out), SystemP_SUCCESS);
+
+    const double rho = std::sqrt(1.0 / (kAoaAzimuth * kAoaAzimuth) + 1.0 / (kAoaElevation * kAoaElevation));
+    for (uint32_t i = 0; i < kTargets; ++i) {
+        const AoaTarget &t = table[i];
+        const double az = t.azimuthDeg * kPi / 180.0, el = t.elevationDeg * kPi / 180.0;
+        const uint32_t a = gAoaResult[i] % kAoaAzimuth, e = gAoaResult[i] / kAoaAzimuth;
+        ASSERT_LT(e, kAoaElevation) << "target " << i;
+        const double u = 2.0 * (static_cast<double>(a) - kAoaAzimuth / 2.0) / kAoaAzimuth;
+        const double es = e < kAoaElevation / 2 ? e : static_cast<double>(e) - kAoaElevation;
+        const double v = -2.0 * es / kAoaElevation;
+        EXPECT_NEAR(u, std::cos(el) * std::sin(az), rho + 0.01) << "target " << i << ": azimuth bin " << a;
+        EXPECT_NEAR(v, std::sin(el), std::sqrt(2.0) * rho + 0.01) << "target " << i << ": elevation bin " << e;
+        if (t.elevationDeg != 0.0) {
+            EXPECT_GT(v * t.elevationDeg, 0.0) << "target " << i << ": elevation bin " << e << " on the wrong side";
+        }
+    }
+    EXPECT_EQ(DPU_AoAProcHWA_deinit(h), SystemP_SUCCESS);
 }
 
 SIM_TEST(SceneToPointCloud, DirectionOfArrivalChainDropsTargetsOutsideTheViewAndTooFast)
