@@ -83,7 +83,6 @@ struct Probe {
     uint64_t epoch = 0;
     Time stable_until = kNever;  // the earliest change of a register read in the period
     bool spoiled = false;        // something in the period rules the wait out
-    const uint8_t *stack_top = nullptr;
     size_t stack_bytes = 0;
 };
 
@@ -262,10 +261,8 @@ uint8_t stack_copy[kStackWatchMax];
 void disturb()
 {
     ++g.epoch;
-    if (g.probe.phase != Probe::kIdle || tracked.on) {
-        g.probe.phase = Probe::kIdle;
-        tracked.on = false;
-    }
+    g.probe.phase = Probe::kIdle;
+    tracked.on = false;
     if (g.skip_waits) {
         if (g.probe.backoff < kProbeFirst) {
             g.probe.backoff = kProbeFirst;
@@ -359,7 +356,6 @@ bool start_watch()
     if (p.sp < lo || p.sp >= hi || hi - p.sp > kStackWatchMax) {
         return false;
     }
-    p.stack_top = reinterpret_cast<const uint8_t *>(hi);
     p.stack_bytes = hi - p.sp;
     std::memcpy(stack_copy, reinterpret_cast<const void *>(p.sp), p.stack_bytes);
     std::memcpy(p.regs, blk.regs, sizeof p.regs);
