@@ -126,7 +126,8 @@ AngleRun runAngleChain(const std::vector<double> &sines)
     aoa2dProc_PointCtx ctx{&s, {}, out};
     DPU_CFARProc_AoaFovCfg fov{-90.0f, 90.0f, -90.0f, 90.0f};
     DPU_CFARProc_detectionCfg det{};
-    CFAR_DET_HWA_ConfigAoaFov(&fov, s.azimuthFftSize, s.elevationFftSize, &det);
+    CFAR_DET_HWA_ConfigAoaFov(&fov, s.azimuthFftSize, s.elevationFftSize, s.lambdaOverDistX, s.lambdaOverDistZ,
+                              &det);
     ctx.detectionCfg = {0, 0, det.skipLeftAzim, det.skipRightAzim, det.skipLeftElev, det.skipRightElev};
     DPIF_CFARRngDopDetListElement detection{10.0f, 1.5f, 20, 3, 15.0f, 40.0f};
     DPIF_PointCloudCartesianExt points[8];

@@ -22,6 +22,7 @@ struct Fixture {
     DPIF_PointCloudCartesianExt points[16];
     DPIF_PointCloudRngAzimElevDopInd indices[16];
     uint8_t dopIdx[kRanges * kAz];
+    uint8_t elevIdx[kRanges * kAz];
     CFAR_DET_HWA_ListCtx ctx;
     DPIF_DetMatrix det;
     DPU_CFARProcHWA_InputParams in;
@@ -48,6 +49,7 @@ struct Fixture {
         ctx.cfarCfg.sideLobeThresholdScaleQ8 = 0;
         ctx.hwaMemOutDetList = list;
         ctx.dopplerIndexMatrix = dopIdx;
+        ctx.elevationIndexMatrix = elevIdx;
         det.data = matrix;
         in.velocityInclusionThr = 100.0f;
         out.detObjOut = points;
@@ -84,11 +86,58 @@ TEST(CfarFieldOfView, AnglesBecomeSkippedBinsAroundTheCentre)
     for (const Case &c : cases) {
         DPU_CFARProc_AoaFovCfg fov{c.minDeg, c.maxDeg, c.minDeg, c.maxDeg};
         DPU_CFARProc_detectionCfg det{};
-        CFAR_DET_HWA_ConfigAoaFov(&fov, c.fft, c.fft, &det);
+        CFAR_DET_HWA_ConfigAoaFov(&fov, c.fft, c.fft, 2.0f, 2.0f, &det);
         EXPECT_EQ(det.skipLeftAzim, c.left) << c.minDeg << " " << c.fft;
         EXPECT_EQ(det.skipRightAzim, c.right) << c.maxDeg << " " << c.fft;
         EXPECT_EQ(det.skipLeftElev, c.elevLeft) << c.maxDeg << " " << c.fft;
         EXPECT_EQ(det.skipRightElev, c.elevRight) << c.minDeg << " " << c.fft;
+    }
+}
+
+TEST(CfarFieldOfView, AngularViewFollowsTheAntennaSpacing)
+{
+    // Antennas 0.4 wavelength apart (lambda/d = 2.5): a target at angle theta
+    // lies N sin(theta) / 2.5 bins from the centre. A +-30 degree view keeps
+    // 27 degrees (2.9 bins) and drops 36 degrees (3.8 bins), in azimuth and,
+    // whichever way the elevation bins run, in elevation.
+    constexpr double kLambdaOverD = 2.5;
+    constexpr double kDeg = 3.14159265358979323846 / 180.0;
+    auto offsetOf = [](double deg) {
+        return static_cast<int32_t>(std::lround(kAz * std::sin(deg * kDeg) / kLambdaOverD));
+    };
+    struct Case {
+        double azDeg, elDeg;
+        bool kept;
+    } cases[] = {{0, 0, true},    {20, 0, true},   {27, 0, true},   {-27, 0, true}, {36, 0, false},
+                 {-36, 0, false}, {45, 0, false},  {0, 27, true},   {0, -27, true}, {0, 36, false},
+                 {0, -36, false}, {27, -27, true}, {36, 27, false}};
+    Fixture f;
+    f.ctx.staticCfg.angleDimension = 2;
+    f.ctx.staticCfg.elevationFftSize = kAz;
+    f.ctx.staticCfg.lambdaOverDistX = static_cast<float>(kLambdaOverD);
+    f.ctx.staticCfg.lambdaOverDistZ = static_cast<float>(kLambdaOverD);
+    DPU_CFARProc_AoaFovCfg fov{-30.0f, 30.0f, -30.0f, 30.0f};
+    CFAR_DET_HWA_ConfigAoaFov(&fov, kAz, kAz, static_cast<float>(kLambdaOverD), static_cast<float>(kLambdaOverD),
+                              &f.ctx.detectionCfg);
+    uint32_t expected = 0;
+    for (const Case &c : cases) {
+        const uint32_t r = 2u + 2u * f.ctx.numHwaCfarObjs;
+        const uint32_t a = static_cast<uint32_t>(kAz / 2 + offsetOf(c.azDeg));
+        f.elevIdx[r * kAz + a] = static_cast<uint8_t>(kAz / 2 - offsetOf(c.elDeg));
+        f.detect(r, a, 5000, 100);
+        expected += c.kept ? 1u : 0u;
+    }
+    ASSERT_EQ(f.run(), expected);
+    uint32_t k = 0;
+    for (const Case &c : cases) {
+        if (!c.kept) {
+            continue;
+        }
+        const DPIF_PointCloudCartesianExt &p = f.points[k++];
+        const double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
+        // Within half a bin of the target's sine.
+        EXPECT_NEAR(p.x / r, std::sin(c.azDeg * kDeg), kLambdaOverD / (2.0 * kAz)) << c.azDeg;
+        EXPECT_NEAR(std::fabs(p.z) / r, std::fabs(std::sin(c.elDeg * kDeg)), kLambdaOverD / (2.0 * kAz)) << c.elDeg;
     }
 }
 
@@ -137,7 +186,7 @@ TEST(CfarRangeAzimuthList, FieldOfViewSideLobeAndLocalMaximaDropCells)
 {
     Fixture f;
     DPU_CFARProc_AoaFovCfg fov{-30.0f, 30.0f, 0.0f, 0.0f};
-    CFAR_DET_HWA_ConfigAoaFov(&fov, kAz, 1, &f.ctx.detectionCfg);  // azimuth bins 4 to 12
+    CFAR_DET_HWA_ConfigAoaFov(&fov, kAz, 1, 2.0f, 2.0f, &f.ctx.detectionCfg);  // azimuth bins 4 to 12
     f.ctx.cfarCfg.enableLocalMaxAzimuth = true;
     f.ctx.cfarCfg.sideLobeThresholdScaleQ8 = 256;  // the range profile itself
     f.detect(5, 2, 5000, 100);  // outside the field of view (-48.6 degrees)

@@ -217,12 +217,16 @@ int32_t DPU_Aoa2dProc_config(DPU_Aoa2dProc_Handle handle, DPU_Aoa2dProc_Config *
     obj->edmaHandle = cfg->hwRes.edmaCfg.edmaHandle;
     obj->edmaIn = cfg->hwRes.edmaCfg.edmaIn;
     const DPU_Aoa2dProc_AoaFovCfg &fov = *s.fovAoaCfg;
-    obj->detectionCfg.skipLeftAzim = CFAR_DET_HWA_ConvertFovToIdx(fov.minAzimuthDeg, s.azimuthFftSize, true);
-    obj->detectionCfg.skipRightAzim = CFAR_DET_HWA_ConvertFovToIdx(fov.maxAzimuthDeg, s.azimuthFftSize, false);
+    obj->detectionCfg.skipLeftAzim =
+        CFAR_DET_HWA_ConvertFovToIdx(fov.minAzimuthDeg, s.azimuthFftSize, s.lambdaOverDistX, true);
+    obj->detectionCfg.skipRightAzim =
+        CFAR_DET_HWA_ConvertFovToIdx(fov.maxAzimuthDeg, s.azimuthFftSize, s.lambdaOverDistX, false);
     // Elevation bins run downwards (a higher bin is a lower point, see the z
     // of a point): the view's upper edge bounds the low bins.
-    obj->detectionCfg.skipLeftElev = CFAR_DET_HWA_ConvertFovToIdx(-fov.maxElevationDeg, s.elevationFftSize, true);
-    obj->detectionCfg.skipRightElev = CFAR_DET_HWA_ConvertFovToIdx(-fov.minElevationDeg, s.elevationFftSize, false);
+    obj->detectionCfg.skipLeftElev =
+        CFAR_DET_HWA_ConvertFovToIdx(-fov.maxElevationDeg, s.elevationFftSize, s.lambdaOverDistZ, true);
+    obj->detectionCfg.skipRightElev =
+        CFAR_DET_HWA_ConvertFovToIdx(-fov.minElevationDeg, s.elevationFftSize, s.lambdaOverDistZ, false);
     obj->aoa2dRngGateCfg = cfg->hwRes.hwaCfg.aoa2dRngGateCfg;
     aoa2dProc_mapRxChanCompensationCoefs(&obj->aoa2dRngGateCfg, s.compRxChanCfg.rxChPhaseComp, obj->compVector);
     obj->config = *cfg;

@@ -175,7 +175,8 @@ int32_t DPU_CFARProcHWA_config(DPU_CFARProcHWA_Handle handle, DPU_CFARProcHWA_Co
     obj->staticCfg = sc;
     CFAR_DET_HWA_ConfigRangeView(cfg->dynCfg.fovRange, sc.numRangeBins, sc.rangeStep, sc.rangeBias,
                                  &obj->detectionCfg);
-    CFAR_DET_HWA_ConfigAoaFov(cfg->dynCfg.fovAoaCfg, sc.azimuthFftSize, sc.elevationFftSize, &obj->detectionCfg);
+    CFAR_DET_HWA_ConfigAoaFov(cfg->dynCfg.fovAoaCfg, sc.azimuthFftSize, sc.elevationFftSize, sc.lambdaOverDistX,
+                              sc.lambdaOverDistZ, &obj->detectionCfg);
     return SystemP_SUCCESS;
 }
 

@@ -110,8 +110,12 @@ typedef struct DPU_CFARProcHWA_StaticConfig_t {
     uint16_t elevationFftSize;
     float rangeStep;       /* metres per range bin */
     float dopplerStep;     /* m/s per Doppler bin */
-    float lambdaOverDistX; /* wavelength over horizontal antenna spacing */
-    float lambdaOverDistZ; /* wavelength over vertical antenna spacing */
+    /* Wavelength over antenna spacing, horizontal and vertical: they place the
+     * points and turn the angular field of view into bins (an edge at theta
+     * lies N sin(theta) / lambdaOverDist bins from the centre; 0 reads as half
+     * a wavelength, 2). */
+    float lambdaOverDistX;
+    float lambdaOverDistZ;
     float rangeBias;       /* metres */
     uint8_t selectCoherentPeakInDopplerDim;
     uint8_t angleDimension;       /* 0 one antenna, 1 azimuth, 2 azimuth and elevation */

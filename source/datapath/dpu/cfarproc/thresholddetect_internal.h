@@ -45,9 +45,15 @@ void CFARHWA_convHwaCfarDetListToDetMask(const volatile DPU_CFARProcHWA_CfarDetO
 /* Fields of view. */
 void CFAR_DET_HWA_ConfigRangeView(const DPU_CFARProc_RangeFovCfg *fovRange, uint16_t numRangeBins, float rangeStep,
                                   float rangeBias, DPU_CFARProc_detectionCfg *detectionCfg);
-int16_t CFAR_DET_HWA_ConvertFovToIdx(float angleDeg, uint16_t fftSize, bool fromLeft);
+/* Bins skipped at one edge of a centred angle spectrum of fftSize bins for an
+ * edge at angleDeg, with antennas lambdaOverDist (wavelength over spacing)
+ * apart: the edge lies fftSize / lambdaOverDist x sin(angle) bins from the
+ * centre. A spacing that is not positive (not configured) is read as half a
+ * wavelength (lambdaOverDist 2). */
+int16_t CFAR_DET_HWA_ConvertFovToIdx(float angleDeg, uint16_t fftSize, float lambdaOverDist, bool fromLeft);
 void CFAR_DET_HWA_ConfigAoaFov(const DPU_CFARProc_AoaFovCfg *fovAoa, uint16_t azimuthFftSize,
-                               uint16_t elevationFftSize, DPU_CFARProc_detectionCfg *detectionCfg);
+                               uint16_t elevationFftSize, float lambdaOverDistX, float lambdaOverDistZ,
+                               DPU_CFARProc_detectionCfg *detectionCfg);
 
 /* Checks of the CFAR parameters and the static configuration that guard the
  * lists (side-lobe scale, bin counts the lists mask with). 0 or -30301. */

@@ -192,11 +192,19 @@ void CFAR_DET_HWA_ConfigRangeView(const DPU_CFARProc_RangeFovCfg *fov, uint16_t 
     det->skipRightRange = static_cast<int16_t>(static_cast<int32_t>(numRangeBins) - maxIdx - 1);
 }
 
-int16_t CFAR_DET_HWA_ConvertFovToIdx(float angleDeg, uint16_t fftSize, bool fromLeft)
+int16_t CFAR_DET_HWA_ConvertFovToIdx(float angleDeg, uint16_t fftSize, float lambdaOverDist, bool fromLeft)
 {
     const int32_t half = fftSize / 2;
-    const float t = static_cast<float>(static_cast<double>(half) *
-                                       std::sin(static_cast<double>(angleDeg) * 0.01745329252));
+    // A target at angle theta lies N (d/lambda) sin(theta) bins from the
+    // centre, (N/2) sin(theta) at half-wavelength spacing (lambda/d = 2, also
+    // taken when no spacing is given). Beyond the edge of the spectrum
+    // (spacing wider than half a wavelength) the whole half is kept.
+    const double perSine = lambdaOverDist > 0.0f ? 2.0 / static_cast<double>(lambdaOverDist) : 1.0;
+    float t = static_cast<float>(static_cast<double>(half) * perSine *
+                                 std::sin(static_cast<double>(angleDeg) * 0.01745329252));
+    if (!(t >= -static_cast<float>(half) && t <= static_cast<float>(half))) {
+        t = t < 0.0f ? -static_cast<float>(half) : static_cast<float>(half);
+    }
     const int32_t idx = t >= 0.0f ? static_cast<int32_t>(t + 0.5f) : static_cast<int32_t>(t - 0.5f);
     int32_t n;
     if (fromLeft) {
@@ -214,14 +222,16 @@ int16_t CFAR_DET_HWA_ConvertFovToIdx(float angleDeg, uint16_t fftSize, bool from
 }
 
 void CFAR_DET_HWA_ConfigAoaFov(const DPU_CFARProc_AoaFovCfg *fov, uint16_t azimuthFftSize, uint16_t elevationFftSize,
-                               DPU_CFARProc_detectionCfg *det)
+                               float lambdaOverDistX, float lambdaOverDistZ, DPU_CFARProc_detectionCfg *det)
 {
-    det->skipLeftAzim = CFAR_DET_HWA_ConvertFovToIdx(fov->minAzimuthDeg, azimuthFftSize, true);
-    det->skipRightAzim = CFAR_DET_HWA_ConvertFovToIdx(fov->maxAzimuthDeg, azimuthFftSize, false);
+    det->skipLeftAzim = CFAR_DET_HWA_ConvertFovToIdx(fov->minAzimuthDeg, azimuthFftSize, lambdaOverDistX, true);
+    det->skipRightAzim = CFAR_DET_HWA_ConvertFovToIdx(fov->maxAzimuthDeg, azimuthFftSize, lambdaOverDistX, false);
     // Elevation bins run downwards (a higher bin is a lower point, see the z
     // of a point): the view's upper edge bounds the low bins.
-    det->skipLeftElev = CFAR_DET_HWA_ConvertFovToIdx(-fov->maxElevationDeg, elevationFftSize, true);
-    det->skipRightElev = CFAR_DET_HWA_ConvertFovToIdx(-fov->minElevationDeg, elevationFftSize, false);
+    det->skipLeftElev =
+        CFAR_DET_HWA_ConvertFovToIdx(-fov->maxElevationDeg, elevationFftSize, lambdaOverDistZ, true);
+    det->skipRightElev =
+        CFAR_DET_HWA_ConvertFovToIdx(-fov->minElevationDeg, elevationFftSize, lambdaOverDistZ, false);
 }
 
 uint32_t CFAR_DET_HWA_cfarRange_ProcList(const CFAR_DET_HWA_ListCtx *ctx, const DPIF_DetMatrix *detMatrix,
