@@ -147,6 +147,48 @@ SIM_TEST(CfarUnit, FrameMovesTheMatrixAndListsTheTargetsAboveTheThreshold)
     }
 }
 
+SIM_TEST(CfarUnit, FullAcceleratorListIsReported)
+{
+    // Range by azimuth with a list of 2 entries: of the 3 cells above the
+    // threshold the accelerator keeps the first two columns'; the third is
+    // lost and the count says so.
+    Rig rig;
+    fillMatrix();
+    DPU_CFARProcHWA_StaticConfig &s = rig.cfg.staticCfg;
+    s.detectionHeatmapType = 0;
+    s.angleDimension = 1;
+    s.azimuthFftSize = kCols;
+    s.elevationFftSize = 1;
+    s.lambdaOverDistX = 2.0f;
+    s.lambdaOverDistZ = 2.0f;
+    rig.cfg.res.hwaMemOutDetListSize = 2;
+    ASSERT_EQ(DPU_CFARProcHWA_config(rig.h, &rig.cfg), 0);
+    uint32_t aboveThreshold = 0;
+    uint32_t lastColumn = 0;
+    for (const Cell &c : kCells) {
+        if (c.dB > kThresholdDb) {
+            ++aboveThreshold;
+            lastColumn = c.col > lastColumn ? c.col : lastColumn;
+        }
+    }
+    DPIF_PointCloudCartesianExt points[8];
+    DPU_CFARProcHWA_InputParams in{};
+    in.velocityInclusionThr = 100.0f;
+    DPU_CFARProcHWA_OutParams out;
+    std::memset(&out, 0, sizeof out);
+    out.detObjOut = points;
+    out.detObjOutMaxSize = 8;
+    out.rangeProfile = gProfile;
+    ASSERT_EQ(DPU_CFARProcHWA_process(rig.h, &rig.cfg.res.detMatrix, &in, &out), 0);
+    EXPECT_EQ(out.numCfarRawDetections, aboveThreshold);
+    ASSERT_EQ(out.numCfarDetectedPoints, 2u);
+    for (uint32_t i = 0; i < 2u; ++i) {
+        // x / range = (column - N/2) * 2 / N at half-wave spacing.
+        const double r = std::hypot(points[i].x, points[i].y);
+        EXPECT_LT(points[i].x / r, (double(lastColumn) - kCols / 2.0) * 2.0 / kCols - 0.01) << i;
+    }
+}
+
 SIM_TEST(CfarUnit, ControlChangesThresholdAndRangeView)
 {
     Rig rig;

@@ -240,6 +240,7 @@ int32_t DPU_CFARProcHWA_process(DPU_CFARProcHWA_Handle handle, DPIF_DetMatrix *d
     (void)SemaphoreP_pend(&obj->edmaDoneSemaHandle, SystemP_WAIT_FOREVER_TICKS);
 
     (void)HWA_readCFARPeakCountReg(hwa, reinterpret_cast<uint8_t *>(&obj->numHwaCfarObjs), 2u);
+    outParams->numCfarRawDetections = obj->numHwaCfarObjs;
     if (obj->numHwaCfarObjs > res.hwaMemOutDetListSize) {
         obj->numHwaCfarObjs = static_cast<uint16_t>(res.hwaMemOutDetListSize);
     }

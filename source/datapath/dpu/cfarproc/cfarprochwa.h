@@ -18,6 +18,23 @@
  * threshold scale is Q8 (linear: detect when cell x 256 > noise x scale) or
  * Q11 (log: detect when cell > noise + scale, scale = dB x 2048 / 6.02). Both
  * paths report signal-to-noise and noise in decibels.
+ *
+ * List capacity: the accelerator runs the CFAR column by column (azimuth or
+ * Doppler bin) and writes every detection into its list of
+ * hwaMemOutDetListSize entries in that order; detections beyond the list are
+ * lost, those of the last columns (positive azimuth, negative Doppler) first.
+ * Process reports the accelerator's full count in numCfarRawDetections: more
+ * than hwaMemOutDetListSize means detections were lost. A range-azimuth heat
+ * map needs room for every column a target's azimuth main lobe and side
+ * lobes lift above the threshold (about 2 x azimuthFftSize / number of
+ * virtual antennas columns for the main lobe alone: 43 columns with a
+ * 64-point FFT over 3 antennas), times the range bins detected in each column
+ * (several on a Hann-windowed range spectrum, whose peak spans about 4 bins;
+ * 1 with peakGroupingEn, which keeps a cell only when it is not below its
+ * range neighbours). Such a
+ * configuration needs peak grouping, a higher threshold or a list of
+ * (expected targets) x (detections per target) entries. The output list stops
+ * at detObjOutMaxSize: a numCfarDetectedPoints equal to it may have been cut.
  */
 #ifndef DATAPATH_DPU_CFARPROCHWA_H_
 #define DATAPATH_DPU_CFARPROCHWA_H_
@@ -145,6 +162,9 @@ typedef struct DPU_CFARProcHWA_OutParams_t {
     uint32_t *rangeProfile;    /* numRangeBins words */
     void *cfarRangeDetOutList;
     DPIF_CFARRngDopDetListElement *detRngDopList;
+    /* Written by process: the accelerator's count of CFAR detections, also
+     * those that did not fit its list of hwaMemOutDetListSize entries (lost). */
+    uint32_t numCfarRawDetections;
 } DPU_CFARProcHWA_OutParams;
 
 typedef uint8_t DPU_CFARProcHWA_Cmd;
