@@ -19,6 +19,30 @@
  * Q11 (log: detect when cell > noise + scale, scale = dB x 2048 / 6.02). Both
  * paths report signal-to-noise and noise in decibels.
  *
+ * Threshold and snrdB: the CFAR's noise value of a cell is the sum of its
+ * winLen noise cells shifted down by noiseDivShift (their mean when
+ * 2^noiseDivShift = winLen; greatest-of and smallest-of take twice one side's
+ * sum). On the linear path the cells are magnitudes, so the threshold is a
+ * magnitude ratio: scale = 256 x 10^(dB / 20); snrdB = 20 log10(cell / noise)
+ * and noisedB = 20 log10(noise), in the matrix's units. On the log path the
+ * cells are log2 magnitudes, so the noise is the mean of their logarithms (a
+ * geometric mean of the magnitudes) and snrdB = (cell - noise) x 6 / 2048
+ * (6 dB per octave, 0.3 % below the exact 6.02). Either way snrdB is a cell
+ * over the mean magnitude of its neighbours, not a power ratio: over complex
+ * Gaussian noise of power s^2 the mean magnitude is 0.886 s (1.05 dB below
+ * the RMS) and the mean log magnitude 2.51 dB below it, so the same target
+ * reads about 1 dB (linear) or 2.5 dB (log) above its power signal-to-noise
+ * ratio, and a threshold set from a power ratio has to allow for that.
+ *
+ * Range interpolation: the range-azimuth and one-antenna lists refine range
+ * by 1.75 (R - L) / (C + L + R), a constant that suits a rectangular range
+ * window (within 0.1 bin); on a Hann-windowed range spectrum, as the kit's
+ * range unit makes, it errs by up to 0.14 bin, too far outwards. The
+ * range-Doppler list uses 1.36, which suits Hann (within 0.01 bin). The unit
+ * is not told the range window; a caller that needs range to better than 0.15
+ * bin on those two lists corrects the offset itself (offset x 1.36 / 1.75 for
+ * Hann) or leaves enableInterpRangeDom off.
+ *
  * List capacity: the accelerator runs the CFAR column by column (azimuth or
  * Doppler bin) and writes every detection into its list of
  * hwaMemOutDetListSize entries in that order; detections beyond the list are

@@ -13,6 +13,14 @@
  * a · Σw ≥ 32768) and loses their 8 low bits; below saturation both paths
  * agree within that rounding.
  *
+ * The 16-bit path has no headroom: its FFT runs without butterfly scaling, so
+ * a Doppler peak is the full coherent sum a · Σw of the chirps. With 64
+ * chirps and a Hann window (Σw ≈ 32) a range-bin amplitude of 1024 counts,
+ * 1/32 of the cube's full scale, already saturates, and a target below that
+ * loses some of its magnitude wherever a spectrum's peak clips. Use the
+ * 16-bit path only when the cube's strongest range bin stays below
+ * 32768 / Σw; otherwise use the 32-bit path (doppFFT_is16b 0).
+ *
  * The accelerator handles four range bins per loop (two in banks 0/1, two in
  * banks 2/3) while EDMA channels bring the next range bins in and take the
  * results out; a frame runs after two manual starts. The cube address is
