@@ -226,6 +226,29 @@ TEST(CfarRangeAzimuthList, VelocityInclusionAndCapacity)
     EXPECT_NEAR(f.points[0].y, 2.0, 1e-5);
 }
 
+TEST(CfarRangeAzimuthList, DopplerBinsFromTheDirectionOfArrivalUnit)
+{
+    // An N-point Doppler FFT's bin N/2 is the frequency -N/2 as much as +N/2;
+    // the lists read the upper half as negative, N/2 included. With static
+    // clutter removal the direction-of-arrival unit's index matrix counts
+    // from Doppler bin 1 (bin 0 dropped), so index k is bin k + 1.
+    struct Case {
+        bool clutterRemoval;
+        uint8_t index;
+        int16_t bin;
+    } cases[] = {{false, 8, -8}, {false, 7, 7}, {true, 7, -8}, {true, 0, 1}, {true, 14, -1}};
+    for (const Case &c : cases) {
+        Fixture f;
+        f.ctx.staticCfg.selectCoherentPeakInDopplerDim = 2;
+        f.ctx.staticCfg.isStaticClutterRemovalEnabled = c.clutterRemoval;
+        f.detect(4, 8, 5000, 100);
+        f.dopIdx[4 * kAz + 8] = c.index;
+        ASSERT_EQ(f.run(), 1u);
+        EXPECT_EQ(f.indices[0].dopplerInd, c.bin) << int(c.index);
+        EXPECT_FLOAT_EQ(f.points[0].velocity, 0.25f * c.bin) << int(c.index);
+    }
+}
+
 TEST(CfarRangeAzimuthList, InterpolationMovesTowardsTheStrongerNeighbour)
 {
     Fixture f;
@@ -271,21 +294,26 @@ TEST(CfarRangeDopplerList, SortedByRangeThenDopplerWithSignedBins)
     f.matrix[20 * 16 + 3] = 800;
     f.matrix[5 * 16 + 15] = 900;
     f.matrix[5 * 16 + 1] = 700;
+    f.matrix[7 * 16 + 8] = 700;
     f.list[0] = {{50}, 20, 3, 0};
     f.list[1] = {{60}, 5, 15, 0};
     f.list[2] = {{70}, 5, 1, 0};
-    f.ctx.numHwaCfarObjs = 3;
+    f.list[3] = {{70}, 7, 8, 0};  // bin N/2: read as -N/2
+    f.ctx.numHwaCfarObjs = 4;
     DPIF_CFARRngDopDetListElement l[4];
     f.out.detRngDopList = l;
-    ASSERT_EQ(CFAR_DET_HWA_cfarRangeDoppler_ProcList(&f.ctx, &f.det, &f.in, &f.out), 3u);
+    ASSERT_EQ(CFAR_DET_HWA_cfarRangeDoppler_ProcList(&f.ctx, &f.det, &f.in, &f.out), 4u);
     EXPECT_EQ(l[0].rangeIdx, 5);
     EXPECT_EQ(l[0].dopplerIdx, 1);
     EXPECT_EQ(l[1].rangeIdx, 5);
     EXPECT_EQ(l[1].dopplerIdx, -1);
     EXPECT_FLOAT_EQ(l[1].doppler, -0.25f);
-    EXPECT_EQ(l[2].rangeIdx, 20);
-    EXPECT_FLOAT_EQ(l[2].range, 10.0f);
-    EXPECT_NEAR(l[2].snrdB, 20.0 * std::log10(800.0 / 50.0), 1e-4);
+    EXPECT_EQ(l[2].rangeIdx, 7);
+    EXPECT_EQ(l[2].dopplerIdx, -8);
+    EXPECT_FLOAT_EQ(l[2].doppler, -2.0f);
+    EXPECT_EQ(l[3].rangeIdx, 20);
+    EXPECT_FLOAT_EQ(l[3].range, 10.0f);
+    EXPECT_NEAR(l[3].snrdB, 20.0 * std::log10(800.0 / 50.0), 1e-4);
     EXPECT_NEAR(l[1].noisedB, 20.0 * std::log10(60.0), 1e-4);
     f.out.detObjOutMaxSize = 1;
     EXPECT_EQ(CFAR_DET_HWA_cfarRangeDoppler_ProcList(&f.ctx, &f.det, &f.in, &f.out), 1u);
