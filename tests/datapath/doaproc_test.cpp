@@ -1,5 +1,10 @@
-// Direction-of-arrival unit: what its configuration refuses. (Its heat map on
-// real data is shown by SceneToPointCloud's direction-of-arrival chain.)
+// Direction-of-arrival unit: what its configuration refuses, and which
+// statistics its elevation follows, on radar cubes written straight into
+// memory. (Its heat map on real data is shown by SceneToPointCloud's
+// direction-of-arrival chain.)
+#include <cmath>
+#include <cstring>
+
 #include <datapath/dpu/doaproc/doaproc.h>
 #include <kernel/dpl/SystemP.h>
 
@@ -115,4 +120,77 @@ SIM_TEST(DoaUnit, ConfigurationChecks)
     EXPECT_EQ(DPU_DoaProc_process(nullptr, nullptr, nullptr, &out), DPU_DOAPROC_EINVAL);
     EXPECT_EQ(out.stats.numProcess, 0u);
     EXPECT_EQ(DPU_DoaProc_deinit(nullptr), DPU_DOAPROC_EINVAL);
+}
+
+// Selection 2 (sum over Doppler, plus the index of the maximum): the heat map
+// and the elevation follow the sums, as with selection 0. Two rows of one
+// receiver each, a 4-point elevation FFT; in one range bin target A is one
+// Doppler tone of amplitude 800 on both rows in phase (centred elevation bin
+// 2, boresight), target B four tones of 700 with the lower row in antiphase
+// (a phase step of pi between the rows: centred bin 0 whichever way the rows
+// run). Two elements give the magnitudes |1 + e^(i(phi - 2 pi k / 4))|: 2 at
+// the target's own bin, sqrt(2) in the bins beside it, 0 opposite. Maximum
+// over Doppler: bin 2 holds 2 x 800, bin 0 2 x 700, bin 1 sqrt(2) x 800.
+// Sum over Doppler: bin 0 holds 4 x 2 x 700 = 5600, bin 1
+// sqrt(2) x (4 x 700 + 800) = 5091, bin 2 1600. The elevation index must be
+// bin 0 (the sums'), not bin 2 (the maxima's).
+SIM_TEST(DoaUnit, ElevationOfTheSumsWithSelectionTwo)
+{
+    constexpr uint32_t kRange = 8, kChirps = 32, kE = 4, kN = 16, kBin = 2;
+    constexpr double kPi = 3.14159265358979323846;
+    static uint32_t heatMap[kRange * kN];
+    static uint8_t elevationIndex[kRange * kN];
+    static uint8_t dopplerIndex[kRange * kN * kE];
+    std::memset(gCube, 0, sizeof gCube);
+    cmplx16ImRe_t *cube = reinterpret_cast<cmplx16ImRe_t *>(gCube);
+    struct Tone {
+        uint32_t dopplerBin;
+        double amplitude, rowPhase;
+    };
+    const Tone tones[] = {{3, 800, 0}, {8, 700, kPi}, {12, 700, kPi}, {16, 700, kPi}, {20, 700, kPi}};
+    for (uint32_t c = 0; c < kChirps; ++c) {
+        for (uint32_t rx = 0; rx < 2; ++rx) {
+            double re = 0, im = 0;
+            for (const Tone &t : tones) {
+                const double ph = 2.0 * kPi * t.dopplerBin * c / kChirps + rx * t.rowPhase;
+                re += t.amplitude * std::cos(ph);
+                im += t.amplitude * std::sin(ph);
+            }
+            cmplx16ImRe_t &x = cube[(c * 2u + rx) * kRange + kBin];
+            x.real = static_cast<int16_t>(std::lround(re));
+            x.imag = static_cast<int16_t>(std::lround(im));
+        }
+    }
+    Devices d = openDevices();
+    DPU_DoaProc_InitParams init{d.hwa};
+    int32_t err = 1;
+    DPU_DoaProc_Handle h = DPU_DoaProc_init(&init, &err);
+    ASSERT_EQ(err, 0);
+    DPU_DoaProc_Config c = config(d);
+    c.hwRes.edmaCfg.elevIndMatOut = {24, 0, 79, 0, 0, 0};
+    c.hwRes.hwaCfg.doaRngGateCfg.dopFftCfg[0] = {2, 0, 1, 1, 0, 1};  // receiver r: row r
+    c.hwRes.radarCube.dataSize = kRange * kChirps * 2u * 4u;
+    c.hwRes.detMatrix = {DPIF_DATAFORMAT_DETMATRIX_U32, sizeof heatMap, heatMap};
+    c.hwRes.elevationIndexMatrix = {0, sizeof elevationIndex, elevationIndex};
+    c.hwRes.dopplerIndexMatrix = {0, sizeof dopplerIndex, dopplerIndex};
+    DPU_DoaProc_StaticConfig &s = c.staticCfg;
+    s.numRxAntennas = 2;
+    s.numVirtualAntennas = 2;
+    s.numRangeBins = kRange;
+    s.azimuthFftSize = kN;
+    s.elevationFftSize = kE;
+    s.angleDimension = 2;
+    s.selectCoherentPeakInDopplerDim = 2;
+    s.numAntRow = 2;
+    s.numAntCol = 1;
+    ASSERT_EQ(DPU_DoaProc_config(h, &c), SystemP_SUCCESS);
+    DPU_DoaProc_RadarCubeSource src{};
+    src.chunk[0].srcAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(gCube));
+    DPU_DoaProc_OutParams out{};
+    ASSERT_EQ(DPU_DoaProc_process(h, &src, &c.hwRes.detMatrix, &out), SystemP_SUCCESS);
+    for (uint32_t a = 0; a < kN; ++a) {
+        EXPECT_EQ(elevationIndex[kBin * kN + a], 0u) << "azimuth bin " << a;
+        EXPECT_GT(heatMap[kBin * kN + a], 0u);
+        EXPECT_EQ(heatMap[(kBin + 1u) * kN + a], 0u);
+    }
 }
