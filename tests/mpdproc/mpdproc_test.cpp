@@ -5,6 +5,7 @@
 
 #include <datapath/dpu/mpdproc/mpdproc.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -189,6 +190,33 @@ TEST_F(MpdScene, ZonesAreJudgedInWorldCoordinates)
     EXPECT_EQ(MPD_STATE_MAJOR, zones[0].state);
     EXPECT_EQ(MPD_STATE_EMPTY, zones[1].state);
     EXPECT_EQ(MPD_STATE_MAJOR, zones[2].state);
+}
+
+// A sensor 2 m up, tilted 30 degrees down, sees a person standing on the
+// floor 2 m in front of it (world offset (0, 2, -2) from the sensor) at
+// y = 2 cos t + 2 sin t and z = 2 sin t - 2 cos t in its own frame (the world
+// offset rotated up by the tilt). The unit must put the point back at
+// y = 2 m; tilting the other way would put it at 2.73 m.
+TEST_F(MpdScene, TiltedSensorSeesAPointOnTheFloorWhereItIs)
+{
+    cfg.staticCfg.motionMode = MPD_MOTION_MODE_MAJOR;
+    cfg.staticCfg.clusterParams.minPoints = 1;
+    cfg.staticCfg.majorStateParamCfg.pointThre1 = 1;
+    mpdProc_SceneryParams &s = cfg.staticCfg.sceneryParams;
+    s.sensorPosition = {0.0f, 0.0f, 2.0f};
+    s.sensorOrientation = {0.0f, 30.0f};
+    s.numBoundaryBoxes = 2;
+    s.boundaryBox[0] = {-0.5f, 0.5f, 1.8f, 2.2f, 0.0f, 0.0f};
+    s.boundaryBox[1] = {-0.5f, 0.5f, 2.5f, 2.9f, 0.0f, 0.0f};
+    ASSERT_EQ(0, DPU_MpdProc_config(h, &cfg));
+    const double t = 30.0 * 3.14159265358979323846 / 180.0;
+    numMajor = 1;
+    major[0] = {0.0f, static_cast<float>(2.0 * std::cos(t) + 2.0 * std::sin(t)),
+                static_cast<float>(2.0 * std::sin(t) - 2.0 * std::cos(t)), 0.0f, 5.0f, 0.0f};
+    DPU_MpdProc_OutParams out{zoneState};
+    ASSERT_EQ(0, DPU_MpdProc_process(h, &out));
+    EXPECT_EQ(MPD_STATE_MAJOR, zones[0].state);
+    EXPECT_EQ(MPD_STATE_EMPTY, zones[1].state);
 }
 
 TEST_F(MpdScene, OutputPacksTwoBitsPerZone)
