@@ -67,7 +67,8 @@ int addTarget(DPIF_PointCloudCartesianExt *p, int n, double x, double y, double 
 
 // Two people cross in front of the sensor, one at 4 m moving right, one at
 // 4.8 m moving left; their azimuths cross at frame 20. Each keeps one
-// track, with one id, within 0.2 m of the truth once the track is active.
+// track, with one id, within 0.2 m of the truth once the track is active,
+// and reports its walking velocity once settled.
 TEST_F(TrackerUnit, TwoCrossingTargetsKeepTheirTracks)
 {
     ASSERT_EQ(0, DPU_TrackerProc_config(h, &cfg));
@@ -99,6 +100,11 @@ TEST_F(TrackerUnit, TwoCrossingTargetsKeepTheirTracks)
             EXPECT_EQ(id, tg.tid) << "frame " << f << ": id changed";
             EXPECT_NEAR(isA ? ax : bx, tg.posX, 0.2) << "frame " << f;
             EXPECT_NEAR(isA ? ay : by, tg.posY, 0.2) << "frame " << f;
+            if (f >= 30) {
+                // Settled: the velocity of the walk, +-1 m/s along x.
+                EXPECT_NEAR(isA ? 1.0 : -1.0, tg.velX, 0.25) << "frame " << f;
+                EXPECT_NEAR(0.0, tg.velY, 0.25) << "frame " << f;
+            }
         }
         // Every point carries the id of the track it belongs to.
         for (int i = 0; i < n; i++) {
