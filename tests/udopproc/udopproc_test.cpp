@@ -189,6 +189,27 @@ SIM_TEST(UdopProc, PeakAtTheTargetsDopplerBinCentred)
     }
 }
 
+// Zero Doppler (the static scene) is filled with the mean of the two bins
+// beside it, +1 and -1 (bin N - 1). Tones on those two bins, of different
+// amplitudes, and a strong static return: the zero bin (at N/2 of the
+// returned spectrum) holds the neighbours' mean, not the static return, and
+// nothing of bin -2, which is empty.
+SIM_TEST(UdopProc, ZeroDopplerHoldsTheMeanOfItsNeighbours)
+{
+    std::memset(gCube, 0, sizeof gCube);
+    addTarget({20, 20, 1, 400}, {20});
+    addTarget({20, 20, kN - 1u, 150}, {20});
+    addTarget({20, 20, 0, 1500}, {20});
+    UdopRig rig;
+    ASSERT_EQ(DPU_uDopProc_config(rig.handle, &rig.cfg), SystemP_SUCCESS);
+    rig.track(2.0, 20.0);
+    const std::vector<float> s = rig.run();
+    const float up = s[kN / 2 + 1], down = s[kN / 2 - 1];
+    EXPECT_GT(up, 2.0f * down);               // the two tones as placed
+    EXPECT_LT(s[kN / 2 - 2], 0.01f * down);  // bin -2 empty
+    EXPECT_NEAR(s[kN / 2], 0.5f * (up + down), 1.0f);
+}
+
 SIM_TEST(UdopProc, FocusingOnTheMirrorAngleLosesMostPower)
 {
     std::memset(gCube, 0, sizeof gCube);
