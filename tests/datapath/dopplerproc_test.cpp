@@ -44,9 +44,10 @@ void fillCube(uint32_t chirps, uint32_t n)
     }
 }
 
-void expectRowsPeakAtTheirTones(const DopplerRig &rig, const std::vector<uint32_t> &m, uint32_t n)
+// windowSum: the sum of the Doppler window's coefficients the unit applies.
+void expectRowsPeakAtTheirTones(double windowSum, const std::vector<uint32_t> &m, uint32_t n)
 {
-    const double expected = kTx * kRx * 256.0 * kAmp * rig.windowSum();
+    const double expected = kTx * kRx * 256.0 * kAmp * windowSum;
     for (uint32_t r = 0; r < kBins; ++r) {
         uint32_t best = 0;
         for (uint32_t d = 1; d < n; ++d) {
@@ -77,14 +78,14 @@ SIM_TEST(DopplerProc, TonesPeakAtTheirBinsOnBothPaths)
     ASSERT_EQ(wide.configure(d, gCube, kTx, kRx, kBins, 32, 0), SystemP_SUCCESS);
     ASSERT_EQ(wide.process(), SystemP_SUCCESS);
     const std::vector<uint32_t> m32 = wide.matrix();
-    expectRowsPeakAtTheirTones(wide, m32, 32);
+    expectRowsPeakAtTheirTones(wide.windowSum(), m32, 32);
 
     reopenEdma(d);
     DopplerRig narrow;
     ASSERT_EQ(narrow.configure(d, gCube, kTx, kRx, kBins, 32, 1), SystemP_SUCCESS);
     ASSERT_EQ(narrow.process(), SystemP_SUCCESS);
     const std::vector<uint32_t> m16 = narrow.matrix();
-    expectRowsPeakAtTheirTones(narrow, m16, 32);
+    expectRowsPeakAtTheirTones(narrow.windowSum(), m16, 32);
     // The 16-bit spectra lose their 8 low bits (at most half a count of 256
     // per component and antenna): every cell within that of the 32-bit one.
     for (size_t i = 0; i < m32.size(); ++i) {
@@ -99,8 +100,10 @@ SIM_TEST(DopplerProc, SixteenChirpsRunWithoutWindow)
     DopplerRig rig;
     ASSERT_EQ(rig.configure(d, gCube, kTx, kRx, kBins, 16, 0), SystemP_SUCCESS);
     ASSERT_EQ(rig.process(), SystemP_SUCCESS);
-    EXPECT_EQ(rig.windowSum(), 16.0);  // log2 of 16 bins is 4: no window
-    expectRowsPeakAtTheirTones(rig, rig.matrix(), 16);
+    // The rig loads a Hann window (coefficient sum about 8 for 16 chirps),
+    // but with 16 bins (log2 4) the unit must not apply it: every chirp
+    // counts 1, the coefficient sum is 16.
+    expectRowsPeakAtTheirTones(16.0, rig.matrix(), 16);
 }
 
 SIM_TEST(DopplerProc, AnotherUnitsStateChangesNothing)
