@@ -88,6 +88,12 @@ double rangeOfBin(const fe::ChirpConfig &c, double k)
     return k * c.sample_rate_khz * 1e3 * kC / (2.0 * c.slope_khz_per_us * 1e9 * c.adc_samples);
 }
 
+// Carrier frequency at the middle of a chirp's samples, f0 + S·(N − 1)/(2·fs).
+double carrierAtMiddle(const fe::ChirpConfig &c)
+{
+    return c.start_freq_mhz * 1e6 + c.slope_khz_per_us * 1e9 * (c.adc_samples - 1) / (2.0 * c.sample_rate_khz * 1e3);
+}
+
 TEST_F(FrontEnd, TargetRangeGivesItsBeatFrequency)
 {
     const fe::ChirpConfig c = config(1, 1);
@@ -148,10 +154,15 @@ TEST_F(FrontEnd, AzimuthTurnsThePhaseAcrossVirtualAntennas)
             virt.push_back(dft(samples, bin));
         }
     });
-    const double step = kPi * std::sin(az * kPi / 180.0);
+    // Each next virtual antenna sits half a wavelength (at the start
+    // frequency) further along +x: its round trip to a target at azimuth az
+    // is shorter by (λ/2)·sin(az), so its phase 2π·f·τ lags less, f the
+    // carrier at the middle of the samples (the phase of a DFT bin).
+    const double lambda = kC / (c.start_freq_mhz * 1e6);
+    const double step = 2.0 * kPi * carrierAtMiddle(c) * (-(lambda / 2.0) * std::sin(az * kPi / 180.0)) / kC;
     ASSERT_EQ(virt.size(), 8u);
     for (size_t m = 1; m < virt.size(); ++m) {
-        EXPECT_NEAR(wrap(std::arg(virt[m]) - std::arg(virt[m - 1]) - step), 0.0, 0.02) << "antenna " << m;
+        EXPECT_NEAR(wrap(std::arg(virt[m]) - std::arg(virt[m - 1]) - step), 0.0, 0.002) << "antenna " << m;
     }
 }
 
@@ -167,8 +178,11 @@ TEST_F(FrontEnd, ElevationUsesTheAntennasHeight)
         << error;
     fe::set_scene(s);
     runChirps(c, 1, [&](uint32_t, const std::vector<std::vector<double>> &rx) {
-        const double step = kPi * std::sin(-30 * kPi / 180.0);
-        EXPECT_NEAR(wrap(std::arg(dft(rx[1], bin)) - std::arg(dft(rx[0], bin)) - step), 0.0, 0.02);
+        // Receiver 1 half a wavelength above receiver 0: its path to a target
+        // at elevation el is shorter by (λ/2)·sin(el).
+        const double lambda = kC / (c.start_freq_mhz * 1e6);
+        const double step = 2.0 * kPi * carrierAtMiddle(c) * (-(lambda / 2.0) * std::sin(-30 * kPi / 180.0)) / kC;
+        EXPECT_NEAR(wrap(std::arg(dft(rx[1], bin)) - std::arg(dft(rx[0], bin)) - step), 0.0, 0.002);
     });
 }
 

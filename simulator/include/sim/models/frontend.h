@@ -41,21 +41,35 @@
 //
 // Physics (textbook FMCW, real sampling). For a target at range R(t) =
 // R0 + v·t (v the range rate: positive moving away; t from the device's
-// reset, so targets go on moving between starts), the
-// round-trip delay is τ = 2R/c and receive channel r of transmitter k samples
+// reset, so targets go on moving between starts) seen in direction
+// u = (cos(el)·sin(az), cos(el)·cos(az), sin(el)) (x right, y along
+// boresight, z up), each virtual antenna has its own round-trip delay: the
+// way out from its transmitter and back to its receiver is shorter by the
+// projection of their positions on u,
 //
-//     A · cos(2π (S·τ·t_n + f0·τ) + π (x·sin(az)·cos(el) + z·sin(el)))
+//     τ = (2·R(t) − (λ/2)·(x·cos(el)·sin(az) + z·sin(el))) / c,
+//
+// (x, z) the virtual antenna's position (transmitter's plus receiver's) in
+// half wavelengths λ/2 = c/(2·f0); receive channel r of transmitter k
+// samples
+//
+//     A · cos(2π (S·τ·t_n + f0·τ))
 //
 // summed over targets, plus Gaussian noise of standard deviation σ (seeded,
 // the same on every run), rounded to nearest and saturated to 16 bits. S is
-// the slope, t_n the sample's time in its chirp, f0 the start frequency,
-// (x, z) the virtual antenna's position (transmitter's plus receiver's) in
-// half wavelengths. Default positions: receiver r at (r, 0), transmitter k at
-// (k × NUM_RX, 0), so virtual antenna m = k × NUM_RX + r lies at (m, 0).
-// Consequences, with N-point FFTs: the range spectrum peaks at bin
-// 2·S·R·N/(c·fs); across chirp loops of period T = NUM_TX × CHIRP_PERIOD the
-// Doppler bin is 2·v·T·N/λ (mod N, λ = c/f0); across virtual antennas the
-// angle bin is N·sin(az)·cos(el)/2 (mod N).
+// the slope, t_n the sample's time in its chirp, f0 the start frequency;
+// R(t) is taken at each sample's own time. The phase grows with the delay:
+// a receding target's phase advances from chirp to chirp, and an antenna
+// half a wavelength nearer the target (along u) lags π·cos(el)·sin(az) (or
+// π·sin(el) in height) less than its neighbour. Default positions: receiver
+// r at (r, 0), transmitter k at (k × NUM_RX, 0), so virtual antenna m =
+// k × NUM_RX + r lies at (m, 0).
+// Consequences, with N-point FFTs (bins of the positive-frequency half): the
+// range spectrum peaks at bin 2·S·R·N/(c·fs); across chirp loops of period
+// T = NUM_TX × CHIRP_PERIOD the Doppler bin is 2·v·T·N/λ (mod N, λ = c/f0);
+// across virtual antennas along +x the angle bin is −N·sin(az)·cos(el)/2
+// (mod N): antennas counted towards −x put a target at positive azimuth in
+// a positive bin.
 //
 // Scene file (the model setting "frontend.scene", read at reset; tests may
 // also call set_scene()): one item per line, `#` starts a comment, keys in

@@ -7,6 +7,8 @@
 //   DC or I/Q imbalance, no phase noise; the delay τ is taken at each
 //   sample's own time (range migration and the Doppler shift within a chirp
 //   are included, τ² terms are not).
+// - Each antenna's delay comes from its own path, in the far field: the
+//   target's direction is the same for every antenna.
 // - Targets are points in the far field: one amplitude for every antenna.
 // - The buffer holds one chirp: the next chirp overwrites it (the real part
 //   alternates two halves); the EDMA has a whole chirp period to copy it.
@@ -320,7 +322,9 @@ private:
         const double slope = c.slope_khz_per_us * 1e9;  // Hz per second
         const double f0 = c.start_freq_mhz * 1e6;
         const double deg = kPi / 180.0;
+        const double half_wave = 0.5 * kSpeedOfLight / f0;  // metres per unit of antenna position
         for (uint32_t r = 0; r < c.num_rx; ++r) {
+            // The virtual antenna: the transmitter's and the receiver's positions.
             const Position p{tx_position(tx).x + rx_position(r).x, tx_position(tx).z + rx_position(r).z};
             uint8_t *row = buffer_ + r * stride_bytes();
             for (uint32_t n = 0; n < c.adc_samples; ++n) {
@@ -329,12 +333,15 @@ private:
                 for (const Target &t : scene_.targets) {
                     const double az = t.azimuth_deg * deg;
                     const double el = t.elevation_deg * deg;
-                    const double tau = 2.0 * (t.range_m + t.velocity_mps * (t0 + tn)) / kSpeedOfLight;
-                    // Phase in turns, the large terms reduced before scaling by 2π.
+                    // Far field: the way out and back is shorter by the
+                    // projection of the antennas' positions on the target's
+                    // direction (x right, y boresight, z up).
+                    const double nearer = half_wave * (p.x * std::sin(az) * std::cos(el) + p.z * std::sin(el));
+                    const double path = 2.0 * (t.range_m + t.velocity_mps * (t0 + tn)) - nearer;
+                    const double tau = path / kSpeedOfLight;
+                    // Phase in turns, the large term reduced before scaling by 2π.
                     const double turns = slope * tau * tn + f0 * tau;
-                    const double angle = 0.5 * (p.x * std::sin(az) * std::cos(el) + p.z * std::sin(el));
-                    const double frac = (turns - std::floor(turns)) + angle;
-                    v += t.amplitude * std::cos(2.0 * kPi * frac);
+                    v += t.amplitude * std::cos(2.0 * kPi * (turns - std::floor(turns)));
                 }
                 if (scene_.noise_sigma > 0) {
                     v += scene_.noise_sigma * noise_.gaussian();
