@@ -23,6 +23,7 @@ namespace {
 namespace fe = sim::frontend;
 constexpr double kK0 = 20;
 constexpr double kA = 2000;
+constexpr double kC = fe::kSpeedOfLight;
 
 void setScene(const fe::ChirpConfig &chirps, double azimuth = 0, double velocity = 0)
 {
@@ -102,10 +103,15 @@ SIM_TEST(RangeProc, ToneOnOnePathWithUnscaledStages)
 
 SIM_TEST(RangeProc, BpmSlotsHoldSumAndDifference)
 {
-    // Transmitter 1 lies one half wavelength from transmitter 0 (one
-    // receiver): at 30 degrees azimuth its tone is a quarter turn ahead, so
-    // x0 + x1 and x0 - x1 both have √2 times the amplitude, a quarter turn
-    // apart from each other... and a half turn in sign: (1 + j) and (1 - j).
+    // Transmitter 1 lies half a wavelength (at the start frequency f0) from
+    // transmitter 0 along +x (one receiver): at 30 degrees azimuth its round
+    // trip is shorter by dt = (lambda0 / 4) / c, so its tone lags
+    // theta = 2 pi f dt less, f the carrier at the window's centre,
+    // f0 + S (N - 1) / (2 fs) (a quarter turn, a little more as the chirp
+    // rises): x1 = x0 e^(-j theta). The slots hold x0 + x1 and x0 - x1:
+    // magnitudes 2 cos(theta/2) and 2 sin(theta/2) times one tone's, ratio
+    // (1 + e^(-j theta)) / (1 - e^(-j theta)) = -j cot(theta/2): the sum
+    // lags the difference by a quarter turn.
     Devices d = openDevices();
     RangeCase c;
     c.tx = 2;
@@ -120,15 +126,18 @@ SIM_TEST(RangeProc, BpmSlotsHoldSumAndDifference)
     setScene(chirps, 30);
     ASSERT_EQ(rig.runFrame(chirps), SystemP_SUCCESS);
     const Cube cube = rig.major();
-    const double peak = kA / 2 * rig.windowSum() * std::sqrt(2.0) * std::ldexp(1.0, c.outputShift - c.scaledStages);
+    const double f0 = chirps.start_freq_mhz * 1e6;
+    const double f = f0 + chirps.slope_khz_per_us * 1e9 * (c.samples - 1) / (2.0 * chirps.sample_rate_khz * 1e3);
+    const double dt = (kC / f0 / 4.0) / kC;
+    const double theta = 2.0 * M_PI * f * dt;
+    const double tone = kA / 2 * rig.windowSum() * std::ldexp(1.0, c.outputShift - c.scaledStages);
     const uint32_t k0 = static_cast<uint32_t>(kK0);
     for (uint32_t chirp = 0; chirp < c.chirpEvents; ++chirp) {
-        expectTone(cube, chirp, 0, 0, peak);
-        expectTone(cube, chirp, 1, 0, peak);
-        // (1 + j)/(1 - j) = j: the sum slot leads the difference slot by a quarter turn.
+        expectTone(cube, chirp, 0, 0, tone * 2.0 * std::cos(theta / 2));
+        expectTone(cube, chirp, 1, 0, tone * 2.0 * std::sin(theta / 2));
         const double sumPhase = std::atan2(cube.imag(chirp, 0, 0, k0), cube.real(chirp, 0, 0, k0));
         const double diffPhase = std::atan2(cube.imag(chirp, 1, 0, k0), cube.real(chirp, 1, 0, k0));
-        EXPECT_NEAR(std::remainder(sumPhase - diffPhase - M_PI / 2, 2 * M_PI), 0.0, 0.02);
+        EXPECT_NEAR(std::remainder(sumPhase - diffPhase + M_PI / 2, 2 * M_PI), 0.0, 0.02);
     }
 }
 

@@ -74,20 +74,23 @@ struct ChainResult {
     double frameStart = 0;  // seconds since the device's reset: the targets have moved since
 };
 
-// Receive antennas of the angle units: a line along x (receiver r at x = r
-// half wavelengths, azimuth only), or a planar L of the three receivers:
-// receivers 0 and 1 side by side, receiver 2 half a wavelength below
-// receiver 0, mapped onto a 2 x 2 array whose fourth position is empty.
+// Receive antennas of the angle units, laid out as the datapath notes
+// prescribe (array columns run towards -x, rows towards +z): a line
+// (receiver r at x = -r half wavelengths, azimuth only), or a planar L of the
+// three receivers: receivers 0 and 1 side by side, receiver 2 half a
+// wavelength above receiver 0, mapped onto a 2 x 2 array whose fourth
+// position is empty.
 enum class Antennas { Line, Planar };
 
-// The planar L: receiver 2 half a wavelength below receiver 0. Array rows
-// run downwards: both angle units read a higher elevation bin as a lower
-// point (z = -lambda/dz x (e - E/2) / E), so row 1 holds the receiver below
-// row 0.
-void placePlanarReceivers(fe::Scene &scene)
+void placeReceivers(fe::Scene &scene, Antennas antennas)
 {
-    scene.rx_given[2] = true;
-    scene.rx[2] = {0.0, -1.0};
+    for (uint32_t r = 0; r < kRx; ++r) {
+        scene.rx_given[r] = true;
+        scene.rx[r] = {-static_cast<double>(r), 0.0};
+    }
+    if (antennas == Antennas::Planar) {
+        scene.rx[2] = {0.0, 1.0};  // column 0, row 1
+    }
 }
 
 // The planar L for either angle unit (S its static configuration): the
@@ -227,8 +230,8 @@ ChainRig::ChainRig(uint32_t chirpPeriodNs, Antennas antennas, float maxElevation
     for (uint32_t k = 0; k < kRx; ++k) {
         as.compRxChanCfg.rxChPhaseComp[k] = {1 << 20, 0};
     }
+    placeReceivers(layout, antennas);
     if (antennas == Antennas::Planar) {
-        placePlanarReceivers(layout);
         usePlanarArray(acfg.hwRes.hwaCfg.aoa2dRngGateCfg, as);
     }
     EXPECT_EQ(DPU_Aoa2dProc_config(angle, &acfg), SystemP_SUCCESS);
@@ -298,9 +301,7 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     EXPECT_EQ(range.configure(d, rc), SystemP_SUCCESS);
     const fe::ChirpConfig chirps = range.chirpConfig();
     fe::Scene scene;
-    if (planar) {
-        placePlanarReceivers(scene);
-    }
+    placeReceivers(scene, antennas);
     for (const SceneTarget &t : targets) {
         scene.targets.push_back({t.range, t.velocity, t.azimuthDeg, t.elevationDeg, t.amplitude});
     }
@@ -554,11 +555,11 @@ SIM_TEST(SceneToPointCloud, ElevationViewKeepsTheTargetsBelowItsUpperEdge)
 // The angle-of-arrival unit on a frame from the front end: two transmitters
 // and two receivers in time division make the unit's four virtual antennas,
 // gathered into two rows of three columns (row 0: -, s1, s3; row 1: s0, s2,
-// -; s_k virtual antenna k = transmitter x 2 + receiver). Rows run downwards
-// as in the other angle units: receiver 0 sits half a wavelength below
-// receiver 1 and one column to its left, transmitter 1 one column right of
-// transmitter 0, so virtual antenna k lies at column kAoaCol[k] and height
-// -kAoaRow[k] (half wavelengths).
+// -; s_k virtual antenna k = transmitter x 2 + receiver). As for the other
+// angle units, columns run towards -x and rows upwards: receiver 0 sits half
+// a wavelength above receiver 1 and one column before it, transmitter 1 one
+// column after transmitter 0, so virtual antenna k lies at x = -kAoaCol[k]
+// and height kAoaRow[k] (half wavelengths).
 namespace {
 
 constexpr uint32_t kAoaAzimuth = 32;    // azimuth FFT size
@@ -641,9 +642,11 @@ DPU_AoAProcHWA_Config aoaConfig(const Devices &d, const DPIF_RadarCube &cube)
 // exp(-j pi d / N) for signed Doppler bin d) and each point's maximum cell
 // (elevation bin e, azimuth bin a).
 //
-// Expected from the array: a target at azimuth az and elevation el advances
-// the phase by pi u per column (u = cos(el) sin(az)) and by -pi v per row
-// (v = sin(el); rows run downwards). The columns' alternating signs centre
+// Expected from the array: a target at azimuth az and elevation el is half
+// a wavelength times u = cos(el) sin(az) farther from each next column (they
+// run towards -x) and times v = sin(el) nearer each next row (upwards): its
+// phase, growing with the delay, advances by pi u per column and by -pi v per
+// row. The columns' alternating signs centre
 // azimuth, so the cell reads u = 2 (a - A/2) / A and v = -2 e' / E (e' = e,
 // or e - E from E/2 on).
 //
@@ -679,14 +682,14 @@ SIM_TEST(AoaUnitFromScene, TargetsAboveBelowAndLevelGetTheirElevationBins)
     fe::Scene scene;
     scene.tx_given[0] = scene.tx_given[1] = true;
     scene.tx[0] = {0.0, 0.0};
-    scene.tx[1] = {1.0, 0.0};
+    scene.tx[1] = {-1.0, 0.0};
     scene.rx_given[0] = scene.rx_given[1] = true;
-    scene.rx[0] = {0.0, -1.0};
-    scene.rx[1] = {1.0, 0.0};
+    scene.rx[0] = {0.0, 1.0};
+    scene.rx[1] = {-1.0, 0.0};
     for (uint32_t k = 0; k < 4; ++k) {  // the layout above, checked against the geometry
         const fe::Position &t = scene.tx[k / 2], &r = scene.rx[k % 2];
-        ASSERT_EQ(t.x + r.x, kAoaCol[k]);
-        ASSERT_EQ(t.z + r.z, -kAoaRow[k]);
+        ASSERT_EQ(t.x + r.x, -kAoaCol[k]);
+        ASSERT_EQ(t.z + r.z, kAoaRow[k]);
     }
     std::memset(gAoaDopplerIdx, 0, sizeof gAoaDopplerIdx);
     for (uint32_t i = 0; i < kTargets; ++i) {

@@ -88,6 +88,12 @@ double rangeOfBin(const fe::ChirpConfig &c, double k)
     return k * c.sample_rate_khz * 1e3 * kC / (2.0 * c.slope_khz_per_us * 1e9 * c.adc_samples);
 }
 
+// Carrier frequency at the middle of a chirp's samples, f0 + S·(N − 1)/(2·fs).
+double carrierAtMiddle(const fe::ChirpConfig &c)
+{
+    return c.start_freq_mhz * 1e6 + c.slope_khz_per_us * 1e9 * (c.adc_samples - 1) / (2.0 * c.sample_rate_khz * 1e3);
+}
+
 TEST_F(FrontEnd, TargetRangeGivesItsBeatFrequency)
 {
     const fe::ChirpConfig c = config(1, 1);
@@ -148,10 +154,79 @@ TEST_F(FrontEnd, AzimuthTurnsThePhaseAcrossVirtualAntennas)
             virt.push_back(dft(samples, bin));
         }
     });
-    const double step = kPi * std::sin(az * kPi / 180.0);
+    // Each next virtual antenna sits half a wavelength (at the start
+    // frequency) further along +x: its round trip to a target at azimuth az
+    // is shorter by (λ/2)·sin(az), so its phase 2π·f·τ lags less, f the
+    // carrier at the middle of the samples (the phase of a DFT bin).
+    const double lambda = kC / (c.start_freq_mhz * 1e6);
+    const double step = 2.0 * kPi * carrierAtMiddle(c) * (-(lambda / 2.0) * std::sin(az * kPi / 180.0)) / kC;
     ASSERT_EQ(virt.size(), 8u);
     for (size_t m = 1; m < virt.size(); ++m) {
-        EXPECT_NEAR(wrap(std::arg(virt[m]) - std::arg(virt[m - 1]) - step), 0.0, 0.02) << "antenna " << m;
+        EXPECT_NEAR(wrap(std::arg(virt[m]) - std::arg(virt[m - 1]) - step), 0.0, 0.002) << "antenna " << m;
+    }
+}
+
+// Which transmitters fire in each chirp and with which phase code. A still
+// target at 25 degrees azimuth, transmitters at x = 0, 1.5 and 3 half
+// wavelengths (one receiver at 0): transmitter k's echo has the delay of
+// its own path, tau_k = (2R - (lambda0/2) x_k sin(az)) / c, and the code
+// phi_k(c) it put on chirp c, so chirp c's DFT at the target's bin is
+// (A N / 2) e^(j 2 pi f0 tau_0) sum_k e^(j 2 pi (f (tau_k - tau_0) - phi_k(c)))
+// over the chirp's transmitters (f the carrier at the middle of the samples;
+// the code comes out with its sign turned, the beat being the local chirp
+// against the echo). Codes: time division one transmitter per chirp, c mod
+// NUM_TX; BPM both, transmitter 1 at a half turn in odd chirps; Doppler
+// division all, transmitter k at k c / NUM_TX turns. A frame has LOOPS x
+// NUM_TX chirps, or LOOPS in Doppler division.
+TEST_F(FrontEnd, TransmitterModesFireTheirTransmittersWithTheirCodes)
+{
+    const struct {
+        uint32_t mode, tx;
+    } cases[] = {{fe::kTxModeTimeDivision, 2}, {fe::kTxModeBpm, 2}, {fe::kTxModeDopplerDivision, 2},
+                 {fe::kTxModeDopplerDivision, 3}};
+    const double bin = 30, az = 25 * kPi / 180.0, amplitude = 1000;
+    const double txX[3] = {0.0, 1.5, 3.0};
+    for (const auto &tc : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << tc.mode << ", " << tc.tx << " transmitters");
+        sim::Machine::instance().reset();
+        fe::ChirpConfig c = config(tc.tx, 1);
+        c.loops = 3;
+        c.tx_mode = tc.mode;
+        const uint32_t chirps = tc.mode == fe::kTxModeDopplerDivision ? c.loops : c.loops * tc.tx;
+        const double f0 = c.start_freq_mhz * 1e6, lambda0 = kC / f0;
+        const double range = rangeOfBin(c, bin);
+        fe::Scene s;
+        s.targets.push_back({range, 0, 25, 0, amplitude});
+        for (uint32_t k = 0; k < tc.tx; ++k) {
+            s.tx_given[k] = true;
+            s.tx[k] = {txX[k], 0.0};
+        }
+        fe::set_scene(s);
+        const double tau0 = 2.0 * range / kC;
+        runChirps(c, chirps, [&](uint32_t i, const std::vector<std::vector<double>> &rx) {
+            Cplx sum = 0;
+            for (uint32_t k = 0; k < tc.tx; ++k) {
+                double code;
+                if (tc.mode == fe::kTxModeTimeDivision) {
+                    if (i % tc.tx != k) {
+                        continue;
+                    }
+                    code = 0;
+                } else if (tc.mode == fe::kTxModeBpm) {
+                    code = (k == 1 && i % 2 == 1) ? 0.5 : 0.0;
+                } else {
+                    code = static_cast<double>(k) * i / tc.tx;
+                }
+                const double tau = (2.0 * range - lambda0 / 2.0 * txX[k] * std::sin(az)) / kC;
+                sum += std::polar(1.0, 2.0 * kPi * (carrierAtMiddle(c) * (tau - tau0) - code));
+            }
+            const Cplx expected = amplitude * c.adc_samples / 2.0 * std::polar(1.0, 2.0 * kPi * f0 * tau0) * sum;
+            const Cplx got = dft(rx[0], bin);
+            EXPECT_NEAR(std::abs(got - expected), 0.0, 0.002 * amplitude * c.adc_samples / 2.0) << "chirp " << i;
+        });
+        sim::cpu::idle_until(bus().now() + sim::microseconds(100));
+        EXPECT_EQ(reg(fe::kRegChirpCount), chirps);
+        EXPECT_EQ(reg(fe::kRegFrameCount), 1u);
     }
 }
 
@@ -167,8 +242,11 @@ TEST_F(FrontEnd, ElevationUsesTheAntennasHeight)
         << error;
     fe::set_scene(s);
     runChirps(c, 1, [&](uint32_t, const std::vector<std::vector<double>> &rx) {
-        const double step = kPi * std::sin(-30 * kPi / 180.0);
-        EXPECT_NEAR(wrap(std::arg(dft(rx[1], bin)) - std::arg(dft(rx[0], bin)) - step), 0.0, 0.02);
+        // Receiver 1 half a wavelength above receiver 0: its path to a target
+        // at elevation el is shorter by (λ/2)·sin(el).
+        const double lambda = kC / (c.start_freq_mhz * 1e6);
+        const double step = 2.0 * kPi * carrierAtMiddle(c) * (-(lambda / 2.0) * std::sin(-30 * kPi / 180.0)) / kC;
+        EXPECT_NEAR(wrap(std::arg(dft(rx[1], bin)) - std::arg(dft(rx[0], bin)) - step), 0.0, 0.002);
     });
 }
 
@@ -320,6 +398,9 @@ TEST(FrontEndDeath, RefusesConfigurationsThatCannotRun)
          "do not fit the ADC buffer"},
         {"frame period too short", [](fe::ChirpConfig &c) { c.frame_period_us = 100; }, "FRAME_PERIOD is shorter"},
         {"four transmitters", [](fe::ChirpConfig &c) { c.num_tx = 4; }, "NUM_TX must be 1 to 3"},
+        {"unknown transmitter mode", [](fe::ChirpConfig &c) { c.tx_mode = 3; }, "TX_MODE must be 0 to 2"},
+        {"BPM of three transmitters", [](fe::ChirpConfig &c) { c.num_tx = 3; c.tx_mode = fe::kTxModeBpm; },
+         "BPM \\(1\\) needs NUM_TX 2"},
     };
     for (const auto &tc : cases) {
         EXPECT_EXIT(

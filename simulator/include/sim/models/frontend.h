@@ -23,39 +23,63 @@
 //   | 0x10 | SLOPE | frequency slope, kHz per microsecond |
 //   | 0x14 | CHIRP_PERIOD | chirp repetition period (ramp plus idle), ns |
 //   | 0x18 | START_FREQ | carrier frequency at the start of the ramp, MHz |
-//   | 0x1C | NUM_TX | transmitters, 1-3; they take turns chirp by chirp |
+//   | 0x1C | NUM_TX | transmitters, 1-3 (how they share the chirps: TX_MODE) |
 //   | 0x20 | NUM_RX | receive channels, 1-4 |
-//   | 0x24 | LOOPS | chirps per transmitter per frame (chirp loops), 1-1024 |
+//   | 0x24 | LOOPS | chirp loops per frame, 1-1024 (a loop: NUM_TX chirps, or one in Doppler division) |
 //   | 0x28 | FRAME_PERIOD | frame period, us (0: frames back to back) |
 //   | 0x2C | NUM_FRAMES | frames to run (0: until stopped) |
 //   | 0x30 | DMA_EVENT | EDMA channel (event) raised per chirp, 0-63 |
 //   | 0x34 | RX_STRIDE | bytes between receive channels in the buffer (0: 2 × ADC_SAMPLES) |
 //   | 0x38 | FRAME_COUNT | frames completed since the last start (read only) |
+//   | 0x3C | TX_MODE | how the transmitters share the chirps: 0 time division, 1 BPM, 2 Doppler division |
 //
-//   Chirp c of frame f (c = 0 .. LOOPS × NUM_TX − 1) starts at
-//   start + f × FRAME_PERIOD + c × CHIRP_PERIOD and uses transmitter
-//   c mod NUM_TX; its samples are taken at n / SAMPLE_RATE from its start
-//   and its event comes after the last of them. A configuration that cannot
+//   Chirp c of frame f (c = 0 .. C − 1, C = LOOPS × NUM_TX, or LOOPS in
+//   Doppler division) starts at start + f × FRAME_PERIOD + c × CHIRP_PERIOD;
+//   its samples are taken at n / SAMPLE_RATE from its start and its event
+//   comes after the last of them. Its transmitters:
+//   - time division (0): transmitter c mod NUM_TX alone;
+//   - BPM (1, NUM_TX 2): both, transmitter 1's chirp inverted (phase code
+//     pi) in the odd chirps: a loop holds s0 + s1 and s0 − s1;
+//   - Doppler division (2): every transmitter, transmitter k's chirp
+//     starting k × c / NUM_TX turns later in phase than transmitter 0's;
+//     its echo turns that much back in the beat (see below), which moves it
+//     k × N / NUM_TX Doppler bins down, mod N (by N / 2 with two). A configuration that cannot
 //   run (a ramp longer than the period, a buffer overflow, a frame period
 //   shorter than its chirps) stops the run as a model error at the start.
 //
 // Physics (textbook FMCW, real sampling). For a target at range R(t) =
 // R0 + v·t (v the range rate: positive moving away; t from the device's
-// reset, so targets go on moving between starts), the
-// round-trip delay is τ = 2R/c and receive channel r of transmitter k samples
+// reset, so targets go on moving between starts) seen in direction
+// u = (cos(el)·sin(az), cos(el)·cos(az), sin(el)) (x right, y along
+// boresight, z up), each virtual antenna has its own round-trip delay: the
+// way out from its transmitter and back to its receiver is shorter by the
+// projection of their positions on u,
 //
-//     A · cos(2π (S·τ·t_n + f0·τ) + π (x·sin(az)·cos(el) + z·sin(el)))
+//     τ = (2·R(t) − (λ/2)·(x·cos(el)·sin(az) + z·sin(el))) / c,
 //
-// summed over targets, plus Gaussian noise of standard deviation σ (seeded,
-// the same on every run), rounded to nearest and saturated to 16 bits. S is
-// the slope, t_n the sample's time in its chirp, f0 the start frequency,
 // (x, z) the virtual antenna's position (transmitter's plus receiver's) in
-// half wavelengths. Default positions: receiver r at (r, 0), transmitter k at
-// (k × NUM_RX, 0), so virtual antenna m = k × NUM_RX + r lies at (m, 0).
-// Consequences, with N-point FFTs: the range spectrum peaks at bin
-// 2·S·R·N/(c·fs); across chirp loops of period T = NUM_TX × CHIRP_PERIOD the
-// Doppler bin is 2·v·T·N/λ (mod N, λ = c/f0); across virtual antennas the
-// angle bin is N·sin(az)·cos(el)/2 (mod N).
+// half wavelengths λ/2 = c/(2·f0); receive channel r of transmitter k
+// samples
+//
+//     A · cos(2π (S·τ·t_n + f0·τ − φ))
+//
+// (φ the transmitter's phase code in turns, 0 in time division) summed over
+// the chirp's transmitters and the targets, plus Gaussian noise of standard deviation σ (seeded,
+// the same on every run), rounded to nearest and saturated to 16 bits. S is
+// the slope, t_n the sample's time in its chirp, f0 the start frequency;
+// R(t) is taken at each sample's own time. The phase grows with the delay:
+// a receding target's phase advances from chirp to chirp, and an antenna
+// half a wavelength nearer the target (along u) lags π·cos(el)·sin(az) (or
+// π·sin(el) in height) less than its neighbour. Default positions: receiver
+// r at (r, 0), transmitter k at (k × NUM_RX, 0), so virtual antenna m =
+// k × NUM_RX + r lies at (m, 0).
+// Consequences, with N-point FFTs (bins of the positive-frequency half): the
+// range spectrum peaks at bin 2·S·R·N/(c·fs); across chirp loops of period
+// T (NUM_TX × CHIRP_PERIOD, or CHIRP_PERIOD in Doppler division) the Doppler
+// bin is 2·v·T·N/λ (mod N, λ = c/f0);
+// across virtual antennas along +x the angle bin is −N·sin(az)·cos(el)/2
+// (mod N): antennas counted towards −x put a target at positive azimuth in
+// a positive bin.
 //
 // Scene file (the model setting "frontend.scene", read at reset; tests may
 // also call set_scene()): one item per line, `#` starts a comment, keys in
@@ -97,6 +121,11 @@ constexpr uint32_t kRegNumFrames = 0x2C;
 constexpr uint32_t kRegDmaEvent = 0x30;
 constexpr uint32_t kRegRxStride = 0x34;
 constexpr uint32_t kRegFrameCount = 0x38;
+constexpr uint32_t kRegTxMode = 0x3C;
+
+constexpr uint32_t kTxModeTimeDivision = 0;
+constexpr uint32_t kTxModeBpm = 1;
+constexpr uint32_t kTxModeDopplerDivision = 2;
 
 constexpr uint32_t kCtrlStart = 1u << 0;
 constexpr uint32_t kCtrlStop = 1u << 1;
@@ -145,6 +174,7 @@ struct ChirpConfig {
     uint32_t num_frames = 1;
     uint32_t dma_event = 0;
     uint32_t rx_stride = 0;
+    uint32_t tx_mode = kTxModeTimeDivision;
 };
 
 // Parses a scene file's text; false with the line and reason in *error.

@@ -7,7 +7,12 @@
 //   DC or I/Q imbalance, no phase noise; the delay τ is taken at each
 //   sample's own time (range migration and the Doppler shift within a chirp
 //   are included, τ² terms are not).
+// - Each antenna's delay comes from its own path, in the far field: the
+//   target's direction is the same for every antenna.
 // - Targets are points in the far field: one amplitude for every antenna.
+// - Transmitters firing together (BPM, Doppler division) add their echoes
+//   exactly: no coupling, exact phase codes. Samples are real only (no
+//   complex baseband output).
 // - The buffer holds one chirp: the next chirp overwrites it (the real part
 //   alternates two halves); the EDMA has a whole chirp period to copy it.
 // - The block has no interrupt and no clock or power control.
@@ -125,6 +130,8 @@ public:
             return s_.cfg.rx_stride;
         case kRegFrameCount:
             return s_.frame_count;
+        case kRegTxMode:
+            return s_.cfg.tx_mode;
         default:
             unknown_register(offset, size, false);
         }
@@ -180,6 +187,9 @@ public:
         case kRegRxStride:
             s_.cfg.rx_stride = value;
             break;
+        case kRegTxMode:
+            s_.cfg.tx_mode = value;
+            break;
         case kRegChirpCount:
         case kRegFrameCount:
             fail(Outcome::kModelError, "%s: write to the read-only count at offset 0x%02" PRIX32, name(), offset);
@@ -233,6 +243,9 @@ private:
         if (c.loops < 1 || c.loops > 1024 || c.dma_event > 63) {
             refuse("LOOPS must be 1 to 1024 and DMA_EVENT 0 to 63");
         }
+        if (c.tx_mode > kTxModeDopplerDivision || (c.tx_mode == kTxModeBpm && c.num_tx != 2)) {
+            refuse("TX_MODE must be 0 to 2, and BPM (1) needs NUM_TX 2");
+        }
         const uint64_t stride = stride_bytes();
         if (stride < 2ull * c.adc_samples || (stride % 2) != 0 || stride * c.num_rx > kAdcBufferSize) {
             refuse("the receive channels do not fit the ADC buffer at RX_STRIDE");
@@ -262,7 +275,11 @@ private:
     }
 
     uint32_t stride_bytes() const { return s_.cfg.rx_stride != 0 ? s_.cfg.rx_stride : 2u * s_.cfg.adc_samples; }
-    uint32_t chirps_per_frame() const { return s_.cfg.loops * s_.cfg.num_tx; }
+    // Time division and BPM: NUM_TX chirps per loop; Doppler division: one.
+    uint32_t chirps_per_frame() const
+    {
+        return s_.cfg.tx_mode == kTxModeDopplerDivision ? s_.cfg.loops : s_.cfg.loops * s_.cfg.num_tx;
+    }
     Time chirp_period() const { return static_cast<Time>(s_.cfg.chirp_period_ns) * 1000u; }
     Time frame_period() const
     {
@@ -309,32 +326,71 @@ private:
         return scene_.rx_given[r] ? scene_.rx[r] : Position{static_cast<double>(r), 0.0};
     }
 
+    // The transmitters of chirp `chirp` and the phase (turns) each puts on
+    // its chirp; returns their number.
+    uint32_t transmitters(uint32_t chirp, uint32_t *tx, double *turns) const
+    {
+        const ChirpConfig &c = s_.cfg;
+        switch (c.tx_mode) {
+        case kTxModeBpm:  // codes (+, +) and (+, -) in turn
+            tx[0] = 0;
+            turns[0] = 0;
+            tx[1] = 1;
+            turns[1] = (chirp % 2u) != 0 ? 0.5 : 0.0;
+            return 2;
+        case kTxModeDopplerDivision:  // transmitter k: k / NUM_TX turn more per chirp
+            for (uint32_t k = 0; k < c.num_tx; ++k) {
+                tx[k] = k;
+                const uint64_t steps = static_cast<uint64_t>(k) * chirp;
+                turns[k] = static_cast<double>(steps % c.num_tx) / c.num_tx;
+            }
+            return c.num_tx;
+        default:  // time division: one transmitter after another
+            tx[0] = chirp % c.num_tx;
+            turns[0] = 0;
+            return 1;
+        }
+    }
+
     // Writes the samples of chirp `chirp` of frame `frame` into the buffer.
     void synthesise(uint32_t frame, uint32_t chirp)
     {
         const ChirpConfig &c = s_.cfg;
-        const uint32_t tx = chirp % c.num_tx;
+        uint32_t txs[kMaxTx];
+        double code[kMaxTx];
+        const uint32_t active = transmitters(chirp, txs, code);
         // Targets move from the device's reset on: a later start sees them where they are then.
         const double t0 = static_cast<double>(chirp_start(frame, chirp)) * 1e-12;
         const double fs = c.sample_rate_khz * 1e3;
         const double slope = c.slope_khz_per_us * 1e9;  // Hz per second
         const double f0 = c.start_freq_mhz * 1e6;
         const double deg = kPi / 180.0;
+        const double half_wave = 0.5 * kSpeedOfLight / f0;  // metres per unit of antenna position
         for (uint32_t r = 0; r < c.num_rx; ++r) {
-            const Position p{tx_position(tx).x + rx_position(r).x, tx_position(tx).z + rx_position(r).z};
             uint8_t *row = buffer_ + r * stride_bytes();
             for (uint32_t n = 0; n < c.adc_samples; ++n) {
                 const double tn = n / fs;
                 double v = 0;
-                for (const Target &t : scene_.targets) {
-                    const double az = t.azimuth_deg * deg;
-                    const double el = t.elevation_deg * deg;
-                    const double tau = 2.0 * (t.range_m + t.velocity_mps * (t0 + tn)) / kSpeedOfLight;
-                    // Phase in turns, the large terms reduced before scaling by 2π.
-                    const double turns = slope * tau * tn + f0 * tau;
-                    const double angle = 0.5 * (p.x * std::sin(az) * std::cos(el) + p.z * std::sin(el));
-                    const double frac = (turns - std::floor(turns)) + angle;
-                    v += t.amplitude * std::cos(2.0 * kPi * frac);
+                for (uint32_t i = 0; i < active; ++i) {
+                    // The virtual antenna: the transmitter's and the receiver's positions.
+                    const Position tp = tx_position(txs[i]);
+                    const Position p{tp.x + rx_position(r).x, tp.z + rx_position(r).z};
+                    for (const Target &t : scene_.targets) {
+                        const double az = t.azimuth_deg * deg;
+                        const double el = t.elevation_deg * deg;
+                        // Far field: the way out and back is shorter by the
+                        // projection of the antennas' positions on the target's
+                        // direction (x right, y boresight, z up).
+                        const double nearer = half_wave * (p.x * std::sin(az) * std::cos(el) + p.z * std::sin(el));
+                        const double path = 2.0 * (t.range_m + t.velocity_mps * (t0 + tn)) - nearer;
+                        const double tau = path / kSpeedOfLight;
+                        // Phase in turns, the large term reduced before scaling by 2π.
+                        const double turns = slope * tau * tn + f0 * tau;
+                        // The beat is the local chirp against the echo: a
+                        // phase the transmitter puts on its chirp comes out
+                        // with the opposite sign, as the delay's does not.
+                        v += t.amplitude * std::cos(2.0 * kPi * ((turns - std::floor(turns)) - code[i]));
+                    }
                 }
                 if (scene_.noise_sigma > 0) {
                     v += scene_.noise_sigma * noise_.gaussian();
@@ -498,7 +554,7 @@ void start(const ChirpConfig &c)
                 {kRegChirpPeriod, c.chirp_period_ns}, {kRegStartFreq, c.start_freq_mhz}, {kRegNumTx, c.num_tx},
                 {kRegNumRx, c.num_rx}, {kRegLoops, c.loops}, {kRegFramePeriod, c.frame_period_us},
                 {kRegNumFrames, c.num_frames}, {kRegDmaEvent, c.dma_event}, {kRegRxStride, c.rx_stride},
-                {kRegCtrl, kCtrlStart}};
+                {kRegTxMode, c.tx_mode}, {kRegCtrl, kCtrlStart}};
     for (const auto &r : regs) {
         m.bus().write(kRegBase + r.offset, 4, r.value, Initiator::kDebug);
     }
