@@ -9,6 +9,7 @@
 #include <kernel/dpl/SystemP.h>
 
 #include "datapath_test_config.h"
+#include "radar_chain.h"
 #include "sim/testing.h"
 
 namespace {
@@ -96,6 +97,12 @@ SIM_TEST(DoaUnit, ConfigurationChecks)
          [](DPU_DoaProc_Config &c) { c.hwRes.hwaCfg.doaRngGateCfg.dopFftCfg[0].srcAddrOffset = 1; },
          DPU_DOAPROC_EINVAL},
         {"mapping row past the array", [](DPU_DoaProc_Config &c) { c.hwRes.hwaCfg.doaRngGateCfg.dopFftCfg[0].dstBidx = 2; },
+         DPU_DOAPROC_EINVAL},
+        {"receive-channel and time-division compensation: one vector RAM",
+         [](DPU_DoaProc_Config &c) {
+             c.staticCfg.isRxChGainPhaseCompensationEnabled = true;
+             c.staticCfg.isTdmDopplerCompensationEnabled = true;
+         },
          DPU_DOAPROC_EINVAL},
         {"selection 3: no set would raise the output",
          [](DPU_DoaProc_Config &c) { c.staticCfg.selectCoherentPeakInDopplerDim = 3; }, DPU_DOAPROC_EINVAL},
@@ -192,5 +199,103 @@ SIM_TEST(DoaUnit, ElevationOfTheSumsWithSelectionTwo)
         EXPECT_EQ(elevationIndex[kBin * kN + a], 0u) << "azimuth bin " << a;
         EXPECT_GT(heatMap[kBin * kN + a], 0u);
         EXPECT_EQ(heatMap[(kBin + 1u) * kN + a], 0u);
+    }
+}
+
+// Time-division frames of two transmitters from the front end: in every loop
+// transmitter 1 fires one chirp period after transmitter 0, so a target
+// moving at Doppler bin d (of N) has turned pi d / N further on transmitter
+// 1's antennas than on transmitter 0's. The six virtual antennas (three
+// receivers, transmitter 1 three half wavelengths beyond transmitter 0) run
+// towards -x as the datapath notes prescribe, so a target at azimuth az puts
+// its heat-map maximum at the centred bin N/2 + N sin(az) / 2. With the
+// unit's compensation the fast targets land there as the still one does;
+// without it the fastest (d = 12 of 32) would be 0.125 in sine (4 bins) off.
+SIM_TEST(DoaUnit, MovingTargetsOfTimeDivisionFramesKeepTheirAzimuth)
+{
+    constexpr uint32_t kTx = 2, kRx = 3, kV = kTx * kRx, kSamples = 64, kLoops = 32, kN = 64;
+    constexpr double kPi = 3.14159265358979323846;
+    namespace fe = sim::frontend;
+    Devices d = openDevices();
+    RangeCase rc;
+    rc.tx = kTx;
+    rc.rx = kRx;
+    rc.samples = kSamples;
+    rc.chirpEvents = kLoops;
+    rc.scaledStages = 6;
+    RangeRig range;
+    ASSERT_EQ(range.configure(d, rc), SystemP_SUCCESS);
+    const fe::ChirpConfig chirps = range.chirpConfig();
+    const double rangeStep = rangeOfBin(chirps, 1.0);
+    struct Target {
+        double range, velocity, azimuthDeg;
+    } targets[] = {{3.3, 0.0, 20.0}, {5.9, 11.6, 10.0}, {8.6, -9.1, -25.0}, {11.4, 6.3, 0.0}, {13.8, -11.8, 35.0}};
+    fe::Scene scene;
+    for (uint32_t r = 0; r < kRx; ++r) {
+        scene.rx_given[r] = true;
+        scene.rx[r] = {-static_cast<double>(r), 0.0};
+    }
+    scene.tx_given[0] = scene.tx_given[1] = true;
+    scene.tx[0] = {0.0, 0.0};
+    scene.tx[1] = {-static_cast<double>(kRx), 0.0};
+    for (const Target &t : targets) {
+        scene.targets.push_back({rangeAtReset(t.range, t.velocity), t.velocity, t.azimuthDeg, 0.0, 300});
+    }
+    scene.noise_sigma = 2;
+    fe::set_scene(scene);
+    ASSERT_EQ(range.runFrame(chirps), SystemP_SUCCESS);
+
+    static uint32_t heatMap[kSamples * kN];
+    static uint8_t dopplerIndex[kSamples * kN];
+    static int32_t window[kV];
+    for (uint32_t n = 0; n < kV; ++n) {
+        window[n] = (n & 1u) ? -131072 : 131072;  // centres the spectrum
+    }
+    DPU_DoaProc_InitParams init{d.hwa};
+    int32_t err = 1;
+    DPU_DoaProc_Handle h = DPU_DoaProc_init(&init, &err);
+    ASSERT_EQ(err, 0);
+    DPU_DoaProc_Config c = config(d);
+    c.hwRes.hwaCfg.window = window;
+    c.hwRes.hwaCfg.windowSize = sizeof window;
+    c.hwRes.hwaCfg.winRamOffset = 700;
+    c.hwRes.hwaCfg.paramSetStartIdx = 20;
+    c.hwRes.hwaCfg.dmaTrigSrcChan = 7;
+    c.hwRes.hwaCfg.doaRngGateCfg.dopFftCfg[0] = {kV, 0, 1, 1, 0, 1};  // the six in one row
+    c.hwRes.radarCube = range.cfg.hwRes.radarCube;
+    c.hwRes.detMatrix = {DPIF_DATAFORMAT_DETMATRIX_U32, sizeof heatMap, heatMap};
+    c.hwRes.dopplerIndexMatrix = {0, sizeof dopplerIndex, dopplerIndex};
+    DPU_DoaProc_StaticConfig &s = c.staticCfg;
+    s.numTxAntennas = kTx;
+    s.numRxAntennas = kRx;
+    s.numVirtualAntennas = kV;
+    s.numRangeBins = kSamples;
+    s.numDopplerChirps = kLoops;
+    s.numDopplerBins = kLoops;
+    s.log2NumDopplerBins = 5;
+    s.azimuthFftSize = kN;
+    s.numAntCol = kV;
+    s.isTdmDopplerCompensationEnabled = true;
+    ASSERT_EQ(DPU_DoaProc_config(h, &c), SystemP_SUCCESS);
+    DPU_DoaProc_RadarCubeSource src{};
+    src.chunk[0].srcAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.hwRes.radarCube.data));
+    DPU_DoaProc_OutParams out{};
+    ASSERT_EQ(DPU_DoaProc_process(h, &src, &c.hwRes.detMatrix, &out), SystemP_SUCCESS);
+
+    for (const Target &t : targets) {
+        // The target's cell: the strongest of its range bin and the two beside.
+        const uint32_t r0 = static_cast<uint32_t>(std::lround(t.range / rangeStep));
+        uint32_t bestR = r0, bestA = 0;
+        for (uint32_t r = r0 - 1u; r <= r0 + 1u; ++r) {
+            for (uint32_t a = 0; a < kN; ++a) {
+                if (heatMap[r * kN + a] > heatMap[bestR * kN + bestA]) {
+                    bestR = r;
+                    bestA = a;
+                }
+            }
+        }
+        const double sine = (static_cast<double>(bestA) - kN / 2.0) * 2.0 / kN;
+        EXPECT_NEAR(sine, std::sin(t.azimuthDeg * kPi / 180.0), 2.0 / kN)
+            << "target at " << t.range << " m, " << t.velocity << " m/s, " << t.azimuthDeg << " degrees";
     }
 }

@@ -1,5 +1,6 @@
 // Direction-of-arrival unit (see doaproc.h): per range bin, as one accelerator
 // job of numRangeBins loops paced by chained EDMA channels.
+#include <cmath>
 #include <cstring>
 
 #include <datapath/dpu/doaproc/doaproc.h>
@@ -32,7 +33,9 @@ struct DPU_DoaProc_Obj {
     uint8_t dopFftSumDiv;
     // Reloaded at every frame: another unit may have used the RAMs.
     DPU_DoaProc_HwaCfg hwaCfg;
-    cmplx32ReIm_t comp[DPU_DOAPROC_NUM_RXCHAN_COMP];
+    // The vector RAM's contents: the receive-channel coefficients, or the
+    // time-division Doppler compensation of every Doppler row.
+    cmplx32ReIm_t comp[256];
     uint32_t compBytes;
 };
 
@@ -118,6 +121,72 @@ void statsSet(HWA_ParamConfig &p, uint32_t src, uint32_t dst, const Geometry &g,
     p.accelModeArgs.fftMode.fftOutMode = outMode;
 }
 
+// Time-division compensation, in place on the Doppler spectra of the array
+// (b2: Doppler row d at d x P positions): every run of a mapping row's virtual
+// antennas that belong to transmitter k >= 1 is multiplied, Doppler row by
+// row, by the vector RAM's entry for that row, k times (the vector holds one
+// transmitter slot's phase).
+void tdmCompensationSets(SetWriter &w, const DPU_DoaProc_StaticConfig &s, const DPU_DoaProc_HWA_Option_Cfg &map,
+                         const Geometry &g, uint32_t spectra)
+{
+    for (uint32_t i = 0; i < map.numDopFftParams; ++i) {
+        const DPU_DoaProc_HWA_Doppler_Fft_Cfg &row = map.dopFftCfg[i];
+        if (row.scale == 0) {
+            continue;
+        }
+        auto txOf = [&](uint32_t j) {
+            return (row.srcAddrOffset + static_cast<int32_t>(j) * row.srcBidx) / s.numRxAntennas;
+        };
+        uint32_t j = 0;
+        while (j < row.srcBcnt) {
+            const uint32_t first = j;
+            const int32_t tx = txOf(j);
+            while (j < row.srcBcnt && txOf(j) == tx) {
+                ++j;
+            }
+            for (int32_t k = 0; k < tx; ++k) {
+                HWA_ParamConfig p = fresh();
+                p.accelMode = HWA_HWA_MODE_NONE;  // pass-through: the only core that may work in place
+                const uint32_t pos =
+                    static_cast<uint32_t>(row.dstAddrOffset + static_cast<int32_t>(first) * row.dstBidx);
+                p.source.srcAddr = static_cast<uint16_t>(spectra + pos * 8u);
+                p.source.srcAcnt = static_cast<uint16_t>(g.outDop - 1u);
+                p.source.srcAIdx = static_cast<int16_t>(g.P * 8u);
+                p.source.srcBcnt = static_cast<uint16_t>(j - first - 1u);
+                p.source.srcBIdx = static_cast<int16_t>(row.dstBidx * 8);
+                p.source.srcWidth = HWA_SAMPLES_WIDTH_32BIT;
+                p.source.srcSign = HWA_SAMPLES_SIGNED;
+                p.dest.dstAddr = p.source.srcAddr;
+                p.dest.dstAcnt = p.source.srcAcnt;
+                p.dest.dstAIdx = p.source.srcAIdx;
+                p.dest.dstBIdx = p.source.srcBIdx;
+                p.dest.dstWidth = HWA_SAMPLES_WIDTH_32BIT;
+                p.dest.dstSign = HWA_SAMPLES_SIGNED;
+                p.dest.dstScale = 8;
+                p.complexMultiply.mode = HWA_COMPLEX_MULTIPLY_MODE_VECTOR_MULT;
+                w.write(p);
+            }
+        }
+    }
+}
+
+// The vector RAM for time-division compensation: entry a (Doppler row a, bin
+// a + 1 with static clutter removal) turns by -2 pi d / (N x numTx), d the
+// signed bin, in Q20.
+uint32_t tdmCompensationVector(const DPU_DoaProc_StaticConfig &s, const Geometry &g, cmplx32ReIm_t *v)
+{
+    const int32_t N = s.numDopplerBins;
+    const int32_t skip = s.isStaticClutterRemovalEnabled ? 1 : 0;
+    for (uint32_t a = 0; a < g.outDop; ++a) {
+        int32_t d = static_cast<int32_t>(a) + skip;
+        d = d >= N / 2 ? d - N : d;
+        const double turn = -2.0 * 3.14159265358979323846 * d / (static_cast<double>(N) * s.numTxAntennas);
+        v[a].real = static_cast<int32_t>(std::lround(std::cos(turn) * 1048576.0));
+        v[a].imag = static_cast<int32_t>(std::lround(std::sin(turn) * 1048576.0));
+    }
+    return g.outDop * 8u;
+}
+
 int32_t doaProc_configHwa(DPU_DoaProc_Obj *obj, const DPU_DoaProc_Config *cfg, uint8_t *lastSet)
 {
     const DPU_DoaProc_StaticConfig &s = cfg->staticCfg;
@@ -176,6 +245,9 @@ int32_t doaProc_configHwa(DPU_DoaProc_Obj *obj, const DPU_DoaProc_Config *cfg, u
         p.accelModeArgs.fftMode.butterflyScaling = static_cast<uint16_t>((s.numDopplerBins - 1u) >> 5);
         p.complexMultiply.mode = row.scale == 0 ? HWA_COMPLEX_MULTIPLY_MODE_SCALAR_MULT : 0u;
         w.write(p);
+    }
+    if (s.isTdmDopplerCompensationEnabled) {
+        tdmCompensationSets(w, s, map, g, b[2]);
     }
     for (uint32_t row = 0; row < s.numAntRow; ++row) {
         HWA_ParamConfig p = fresh();
@@ -448,6 +520,7 @@ int32_t DPU_DoaProc_config(DPU_DoaProc_Handle handle, DPU_DoaProc_Config *cfg)
         s.numDopplerChirps > s.numDopplerBins || s.numDopplerBins != (1u << s.log2NumDopplerBins) ||
         !pow2(g.N) || !pow2(g.L) || g.P == 0u || s.numRangeBins == 0u ||
         (s.isRxChGainPhaseCompensationEnabled && g.V > DPU_DOAPROC_NUM_RXCHAN_COMP) ||
+        (s.isRxChGainPhaseCompensationEnabled && s.isTdmDopplerCompensationEnabled) ||
         !mappingFits(s, cfg->hwRes.hwaCfg.doaRngGateCfg, g.V, g.P) || cfg->hwRes.edmaCfg.intrObj == nullptr ||
         cfg->hwRes.radarCube.data == nullptr || cfg->hwRes.detMatrix.data == nullptr ||
         cfg->hwRes.radarCube.dataSize < g.V * s.numDopplerChirps * 4u * s.numRangeBins ||
@@ -470,6 +543,8 @@ int32_t DPU_DoaProc_config(DPU_DoaProc_Handle handle, DPU_DoaProc_Config *cfg)
     if (s.isRxChGainPhaseCompensationEnabled) {
         obj->compBytes = g.V * 8u;
         std::memcpy(obj->comp, s.compRxChanCfg.rxChPhaseComp, obj->compBytes);
+    } else if (s.isTdmDopplerCompensationEnabled && s.numTxAntennas > 1u) {
+        obj->compBytes = tdmCompensationVector(s, g, obj->comp);
     }
     obj->hwaDmaTriggerSourceChan = cfg->hwRes.hwaCfg.dmaTrigSrcChan;
     int32_t status = HWA_enable(obj->hwaHandle, 0);

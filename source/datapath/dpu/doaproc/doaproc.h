@@ -9,6 +9,11 @@
  * azimuth FFT per antenna row, the elevation FFT, and statistics over Doppler
  * and elevation; EDMA moves one range bin in and the results out.
  *
+ * With time-division transmitters (isTdmDopplerCompensationEnabled) a vector
+ * multiply per Doppler row turns each later transmitter's Doppler spectra
+ * back by the phase a moving target gains between transmitter slots, so that
+ * moving targets keep their azimuth.
+ *
  * Angle bins come out in the order the caller's angle window gives them: the
  * engine's FFT writes natural order (bin 0 at boresight); a window whose
  * coefficient n carries (-1)^n (stored whole, winSym 0) centres the spectrum so
@@ -31,7 +36,8 @@ extern "C" {
 #endif
 
 /* Status codes. */
-#define DPU_DOAPROC_EINVAL ((int32_t)-30201)         /* NULL handle, record, EDMA handle or window; bad selection */
+#define DPU_DOAPROC_EINVAL ((int32_t)-30201)         /* NULL handle, record, EDMA handle or window; bad selection;
+                                                        both compensations at once */
 #define DPU_DOAPROC_EHWARES ((int32_t)-30204)        /* fewer than 4 accelerator memory banks */
 #define DPU_DOAPROC_ESEMA ((int32_t)-30205)          /* a semaphore could not be constructed */
 #define DPU_DOAPROC_ESEMASTATUS ((int32_t)-30206)    /* waiting on a semaphore failed */
@@ -90,6 +96,18 @@ typedef struct DPU_DoaProc_StaticConfig_t {
     bool enableMinorMotion;
     uint16_t numAntRow;
     uint16_t numAntCol;
+    /* Time-division transmitters (transmitter k fires k chirp periods after
+     * transmitter 0 in every loop of numTxAntennas chirps): after the Doppler
+     * FFT each Doppler row of transmitter k's virtual antennas is turned back
+     * by k x 2 pi x d / (numDopplerBins x numTxAntennas), d the signed Doppler
+     * bin (-numDopplerBins/2 .. numDopplerBins/2 - 1), the phase a target
+     * moving at that bin's velocity gains between the transmitters' slots.
+     * Without it a moving target's azimuth is biased (up to about 7 degrees
+     * near boresight with two transmitters). Leave it off when the
+     * transmitters fire together (a cube the range unit decoded from BPM
+     * chirps). It uses the accelerator's vector RAM, as the receive-channel
+     * compensation does: the two together are refused. */
+    bool isTdmDopplerCompensationEnabled;
 } DPU_DoaProc_StaticConfig;
 
 typedef struct DPU_DoaProc_RadarCubeChunkEdmaCfg_t {
