@@ -53,6 +53,21 @@ DPU_DoaProc_Config config(const Devices &d)
     return c;
 }
 
+// Opens the unit, configures it with c and runs one frame of c's radar cube.
+void runFrame(const Devices &d, DPU_DoaProc_Config &c)
+{
+    DPU_DoaProc_InitParams init{d.hwa};
+    int32_t err = 1;
+    DPU_DoaProc_Handle h = DPU_DoaProc_init(&init, &err);
+    ASSERT_EQ(err, 0);
+    ASSERT_EQ(DPU_DoaProc_config(h, &c), SystemP_SUCCESS);
+    DPU_DoaProc_RadarCubeSource src{};
+    src.chunk[0].srcAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.hwRes.radarCube.data));
+    DPU_DoaProc_OutParams out{};
+    ASSERT_EQ(DPU_DoaProc_process(h, &src, &c.hwRes.detMatrix, &out), SystemP_SUCCESS);
+    EXPECT_EQ(out.stats.numProcess, 1u);
+}
+
 }  // namespace
 
 SIM_TEST(DoaUnit, ConfigurationChecks)
@@ -169,10 +184,6 @@ SIM_TEST(DoaUnit, ElevationOfTheSumsWithSelectionTwo)
         }
     }
     Devices d = openDevices();
-    DPU_DoaProc_InitParams init{d.hwa};
-    int32_t err = 1;
-    DPU_DoaProc_Handle h = DPU_DoaProc_init(&init, &err);
-    ASSERT_EQ(err, 0);
     DPU_DoaProc_Config c = config(d);
     c.hwRes.edmaCfg.elevIndMatOut = {24, 0, 79, 0, 0, 0};
     c.hwRes.hwaCfg.doaRngGateCfg.dopFftCfg[0] = {2, 0, 1, 1, 0, 1};  // receiver r: row r
@@ -190,11 +201,7 @@ SIM_TEST(DoaUnit, ElevationOfTheSumsWithSelectionTwo)
     s.selectCoherentPeakInDopplerDim = 2;
     s.numAntRow = 2;
     s.numAntCol = 1;
-    ASSERT_EQ(DPU_DoaProc_config(h, &c), SystemP_SUCCESS);
-    DPU_DoaProc_RadarCubeSource src{};
-    src.chunk[0].srcAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(gCube));
-    DPU_DoaProc_OutParams out{};
-    ASSERT_EQ(DPU_DoaProc_process(h, &src, &c.hwRes.detMatrix, &out), SystemP_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(runFrame(d, c));
     for (uint32_t a = 0; a < kN; ++a) {
         EXPECT_EQ(elevationIndex[kBin * kN + a], 0u) << "azimuth bin " << a;
         EXPECT_GT(heatMap[kBin * kN + a], 0u);
@@ -251,10 +258,6 @@ SIM_TEST(DoaUnit, MovingTargetsOfTimeDivisionFramesKeepTheirAzimuth)
     for (uint32_t n = 0; n < kV; ++n) {
         window[n] = (n & 1u) ? -131072 : 131072;  // centres the spectrum
     }
-    DPU_DoaProc_InitParams init{d.hwa};
-    int32_t err = 1;
-    DPU_DoaProc_Handle h = DPU_DoaProc_init(&init, &err);
-    ASSERT_EQ(err, 0);
     DPU_DoaProc_Config c = config(d);
     c.hwRes.hwaCfg.window = window;
     c.hwRes.hwaCfg.windowSize = sizeof window;
@@ -276,11 +279,7 @@ SIM_TEST(DoaUnit, MovingTargetsOfTimeDivisionFramesKeepTheirAzimuth)
     s.azimuthFftSize = kN;
     s.numAntCol = kV;
     s.isTdmDopplerCompensationEnabled = true;
-    ASSERT_EQ(DPU_DoaProc_config(h, &c), SystemP_SUCCESS);
-    DPU_DoaProc_RadarCubeSource src{};
-    src.chunk[0].srcAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.hwRes.radarCube.data));
-    DPU_DoaProc_OutParams out{};
-    ASSERT_EQ(DPU_DoaProc_process(h, &src, &c.hwRes.detMatrix, &out), SystemP_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(runFrame(d, c));
 
     for (const Target &t : targets) {
         // The target's cell: the strongest of its range bin and the two beside.
