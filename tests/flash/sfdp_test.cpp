@@ -124,9 +124,9 @@ SIM_TEST(Sfdp, ChipTableDescribesTheConfiguredPart)
     EXPECT_EQ(d.rstType, 0x10u);
     EXPECT_EQ(d.srWip, 0u);
     EXPECT_EQ(d.srWel, 1u);
-    EXPECT_EQ(d.flashWriteTimeout, 512u * NORSPI_SFDP_POLLS_PER_US) << "512 us page program, in polls";
+    EXPECT_EQ(d.flashWriteTimeout, 6u * 512u) << "page program: 512 us typical, 6 x at most";
     EXPECT_EQ(d.chipEraseTimeout, 16000000u);
-    EXPECT_EQ(d.flashBusyTimeout, 16000000u * NORSPI_SFDP_POLLS_PER_US);
+    EXPECT_EQ(d.flashBusyTimeout, 6u * 16000000u) << "chip erase: 16 s typical, 6 x at most";
 }
 
 SIM_TEST(Sfdp, Density)
@@ -149,7 +149,7 @@ SIM_TEST(Sfdp, FirstRevisionTableStopsEarly)
     NorSpi_SfdpGenericDefines d{};
     NorSpi_Sfdp_parseBfpt(&t, &d, 9u);
     EXPECT_EQ(d.pageSize, 256u);
-    EXPECT_EQ(d.flashWriteTimeout, 400u * NORSPI_SFDP_POLLS_PER_US);
+    EXPECT_EQ(d.flashWriteTimeout, 400u);
     EXPECT_EQ(d.rstType, 0x10u);
     EXPECT_EQ(d.protos[3].enableType, 0xFFu);
 }
