@@ -181,6 +181,10 @@ int32_t NorSpi_Sfdp_parseBfpt(const NorSpi_SfdpBasicFlashParamTable *bfpt, NorSp
     if (bfpt == NULL || defines == NULL) {
         return SystemP_SUCCESS;
     }
+    if (numWords < NOR_SPI_SFDP_BFPT_MIN_DWORDS) {
+        DebugP_logError("Basic parameter table of %u words is too short !!\r\n", (unsigned)numWords);
+        return SystemP_FAILED;
+    }
     NorSpi_SfdpGenericDefines *d = defines;
     const uint32_t n = numWords < NOR_SPI_SFDP_BFPT_MAX_DWORDS ? numWords : NOR_SPI_SFDP_BFPT_MAX_DWORDS;
     const uint32_t *w = bfpt->dwords;
@@ -221,7 +225,9 @@ int32_t NorSpi_Sfdp_parseBfpt(const NorSpi_SfdpBasicFlashParamTable *bfpt, NorSp
     }
     eraseSizes(w, n, d);
 
-    if (n < 10U) {
+    // Without word 11 (a first-revision table of 9 words, or a 10-word one)
+    // the page size and times take the first revision's defaults.
+    if (n < 11U) {
         p[3].enableType = p[5].enableType = p[6].enableType = p[7].enableType = p[8].enableType = kNotSupported;
         d->byteOrder = kNotSupported;
         d->pageSize = 256U;

@@ -6,6 +6,11 @@
  * The tables come from outside the program and are not trusted: every parser
  * reads only the words its table holds (the number of words it is given,
  * bounded by the record's size); a word past the table's end reads as 0.
+ * A basic table shorter than the 9 words of JESD216's first revision is
+ * refused: NorSpi_Sfdp_parseBfpt logs an error, returns -1 and changes
+ * nothing. A table without word 11 (10 words) takes the first revision's
+ * defaults as a 9-word one does. Every other table is decoded; each field
+ * keeps the range its bits give it.
  *
  * Narrowings of JESD216 fields kept here: the exit-4-byte-address field
  * (basic table word 16, bits 23:14 in JESD216) is taken as bits 21:14 into an
@@ -33,6 +38,8 @@ extern "C" {
 #define NOR_SPI_SFDP_NUM_PROTOCOLS (10U)
 
 #define NOR_SPI_SFDP_BFPT_MAX_DWORDS (20U)
+/* The shortest basic table JESD216 defines (its first revision). */
+#define NOR_SPI_SFDP_BFPT_MIN_DWORDS (9U)
 #define NOR_SPI_SFDP_SMPT_MAX_DWORDS (2U)
 #define NOR_SPI_SFDP_4BAIT_MAX_DWORDS (2U)
 #define NOR_SPI_SFDP_XPT1_MAX_DWORDS (5U)
