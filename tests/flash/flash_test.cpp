@@ -368,7 +368,7 @@ SIM_TEST(NorFlash, EraseAndProgramAtMaximumTimes)
     start();
     Flash_Handle h = openFlash();
     ASSERT_NE(h, nullptr);
-    ASSERT_EQ(Flash_eraseBlk(h, 4u), SystemP_SUCCESS);
+    ASSERT_EQ(Flash_norQspiEraseSector(h, 0x40u), SystemP_SUCCESS);  // 180 ms
     static uint8_t tx[512], rx[512];
     for (uint32_t i = 0; i < sizeof tx; i++) {
         tx[i] = static_cast<uint8_t>(i * 7u);
@@ -389,8 +389,9 @@ SIM_TEST(NorFlash, IgnoredEraseLeavesOldData)
 }
 
 // Busy lasts the time the chip's SFDP table declares (typical, or maximum
-// with the setting), whatever the number of status reads: busy a little
-// before the time, ready at it.
+// with the setting), whatever the number of status reads: the operation ends
+// at that time; for the short ones, status reads show busy a little before
+// it and ready at it.
 SIM_TEST(NorChip, BusyLastsTheDeclaredTime)
 {
     struct Case {
@@ -400,8 +401,8 @@ SIM_TEST(NorChip, BusyLastsTheDeclaredTime)
         uint32_t us;
     } cases[] = {
         {"page program", 0x02u, false, 512u},     {"page program, maximum", 0x02u, true, 6u * 512u},
-        {"4 KiB erase", 0x20u, false, 30000u},    {"64 KiB erase, maximum", 0xD8u, true, 6u * 288000u},
-        {"chip erase", 0xC7u, false, 16000000u},
+        {"4 KiB erase", 0x20u, false, 30000u},    {"32 KiB erase", 0x52u, false, 160000u},
+        {"64 KiB erase, maximum", 0xD8u, true, 6u * 288000u}, {"chip erase", 0xC7u, false, 16000000u},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -415,12 +416,20 @@ SIM_TEST(NorChip, BusyLastsTheDeclaredTime)
             ASSERT_EQ(command(c.op, c.op == 0xC7u ? QSPI_CMD_INVALID_ADDR : 0x10000u), SystemP_SUCCESS);
         }
         const uint64_t t0 = ClockP_getTimeUsec();
+        // The frame ended (chip select high) within the last microsecond.
+        const sim::Time end = sim::qspi::busy_until();
+        const sim::Time now = sim::Machine::instance().bus().now();
+        EXPECT_GT(end, now + sim::microseconds(c.us - 1u));
+        EXPECT_LE(end, now + sim::microseconds(c.us));
         for (uint32_t i = 0; i < 20u; i++) {
             EXPECT_EQ(readStatus() & 0x01u, 0x01u) << "busy for polls " << i;
         }
-        ClockP_usleep(c.us - (ClockP_getTimeUsec() - t0) - c.us / 50u);
+        if (c.us > 30000u) {
+            continue;  // a long sleep costs the sanitizer build real time
+        }
+        ClockP_usleep(static_cast<uint32_t>(t0 + c.us - c.us / 50u - ClockP_getTimeUsec()));
         EXPECT_EQ(readStatus() & 0x03u, 0x03u) << "busy, WEL set, 2 % before the time";
-        ClockP_usleep(c.us / 50u + 10u);
+        ClockP_usleep(static_cast<uint32_t>(t0 + c.us + 2u - ClockP_getTimeUsec()));
         EXPECT_EQ(readStatus() & 0x03u, 0x00u) << "ready, WEL clear";
     }
 }
