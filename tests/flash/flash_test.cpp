@@ -1,5 +1,8 @@
 // Flash front and NOR flash over QSPI against the simulated 4 MiB chip:
-// what goes over the bus, the bounds, the poll budgets and the fault paths.
+// what goes over the bus, the bounds, the time-outs and the fault paths; and
+// the chip itself: busy times, power states, soft reset, address modes and
+// block protection.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,8 +59,8 @@ void configurePart()
     d.srWip = 0x01u;
     d.srWel = 0x02u;
     d.resetType = 0x10u;
-    d.flashWriteTimeout = 4000u;
-    d.flashBusyTimeout = 6000000u;
+    d.flashWriteTimeout = 3072u;
+    d.flashBusyTimeout = 96000000u;
     d.eraseCfg = FlashCfg_EraseConfig{0x10000u, 0x1000u, 0xD8u, 0x00u, 0x20u, 0x00u, 0xC7u, {0u, 0u, 0u}};
     d.idCfg = FlashCfg_ReadIDConfig{0x9Fu, 3u, 0u, 0u};
     d.protocolCfg.protocol = FLASH_CFG_PROTO_1S_1S_4S;
@@ -95,11 +98,53 @@ Flash_Handle openFlash()
 }
 
 // Sets a model setting and powers the device up again with it.
-void withSetting(const char *name)
+void withSetting(const char *name, const char *value = "1")
 {
     std::string error;
-    ASSERT_TRUE(sim::settings_set(name, "1", &error)) << error;
+    ASSERT_TRUE(sim::settings_set(name, value, &error)) << error;
     sim::Machine::instance().reset();
+}
+
+// The chip with its own SFDP table changed by `change` (through a file).
+template <typename Change>
+void withSfdp(Change change)
+{
+    std::vector<uint8_t> sfdp = sim::qspi::sfdp();
+    change(sfdp);
+    const std::string path = ::testing::TempDir() + "flash_sfdp.bin";
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(sfdp.data(), 1, sfdp.size(), f), sfdp.size());
+    std::fclose(f);
+    withSetting("qspi.flash.sfdp", path.c_str());
+}
+
+// The basic table's word 1 says 3- or 4-byte addresses (bits 18:17 = 01).
+void fourByteCapable(std::vector<uint8_t> &sfdp) { sfdp[0x30 + 2] |= 0x02u; }
+
+// One command frame through the QSPI driver's configuration port.
+int32_t command(uint8_t op, uint32_t addr = QSPI_CMD_INVALID_ADDR, const uint8_t *data = nullptr, uint32_t len = 0)
+{
+    QSPI_WriteCmdParams w;
+    QSPI_writeCmdParams_init(&w);
+    w.cmd = op;
+    w.cmdAddr = addr;
+    w.numAddrBytes = 3u;
+    w.txDataBuf = data;
+    w.txDataLen = len;
+    return QSPI_writeCmd(QSPI_getHandle(0u), &w);
+}
+
+uint8_t readStatus()
+{
+    uint8_t sr = 0u;
+    QSPI_ReadCmdParams r;
+    QSPI_readCmdParams_init(&r);
+    r.cmd = 0x05u;
+    r.rxDataBuf = &sr;
+    r.rxDataLen = 1u;
+    EXPECT_EQ(QSPI_readCmd(QSPI_getHandle(0u), &r), SystemP_SUCCESS);
+    return sr;
 }
 
 }  // namespace
@@ -246,6 +291,7 @@ SIM_TEST(NorFlash, ResetSequences)
 
 SIM_TEST(NorFlash, FourByteAddressesWhenThePartNeedsThem)
 {
+    withSfdp(fourByteCapable);
     start();
     gTestFlashDevCfg.addrByteSupport = 2u;
     gTestFlashDevCfg.fourByteAddrEnSeq = 0x01u;
@@ -275,7 +321,9 @@ SIM_TEST(NorFlash, FailedFourByteEntryIsReported)
     EXPECT_EQ(gQspiObjects[0].numAddrBytes, 3u);
 }
 
-SIM_TEST(NorFlash, PollBudgetsRunOut)
+// Waits are bounded in time: a latch that never sets times out after the
+// write time-out (with few polls), a time-out of 0 at once.
+SIM_TEST(NorFlash, TimeOutsRunOut)
 {
     withSetting("qspi.flash.no-wel");
     start();
@@ -285,24 +333,49 @@ SIM_TEST(NorFlash, PollBudgetsRunOut)
     ASSERT_NE(h, nullptr);
     static uint8_t buf[256];
     sim::qspi::clear_transcript();
+    const uint64_t t0 = ClockP_getTimeUsec();
     EXPECT_EQ(Flash_write(h, 0u, buf, 256u), FLASH_NOR_TIMEOUT);
-    EXPECT_EQ(countPrefix("05"), 4000u) << "the write budget in polls";
+    const uint64_t waited = ClockP_getTimeUsec() - t0;
+    EXPECT_GE(waited, 3072u) << "the write time-out";
+    EXPECT_LT(waited, 3072u + 200u);
+    EXPECT_LT(countPrefix("05"), 100u) << "sleeps between polls";
     EXPECT_EQ(countPrefix("02"), 0u) << "nothing programmed";
     gTestFlashDevCfg.flashWriteTimeout = 0u;
-    EXPECT_EQ(Flash_write(h, 0u, buf, 256u), FLASH_NOR_TIMEOUT) << "a budget of 0";
+    sim::qspi::clear_transcript();
+    EXPECT_EQ(Flash_write(h, 0u, buf, 256u), FLASH_NOR_TIMEOUT) << "a time-out of 0";
+    EXPECT_EQ(countPrefix("05"), 0u);
 }
 
-SIM_TEST(NorFlash, StuckBusyEraseRunsOutOfPolls)
+SIM_TEST(NorFlash, StuckBusyEraseTimesOut)
 {
     withSetting("qspi.flash.stuck-busy");
     start();
     gTestFlashDevCfg.protocolCfg.protocol = FLASH_CFG_PROTO_1S_1S_1S;
     gTestFlashDevCfg.protocolCfg.cmdRd = 0x03u;
-    gTestFlashDevCfg.flashBusyTimeout = 1000u;
+    gTestFlashDevCfg.flashBusyTimeout = 100000u;
     Flash_Handle h = openFlash();
     ASSERT_NE(h, nullptr);
+    const uint64_t t0 = ClockP_getTimeUsec();
     EXPECT_EQ(Flash_eraseBlk(h, 1u), FLASH_NOR_TIMEOUT);
+    EXPECT_GE(ClockP_getTimeUsec() - t0, 100000u) << "the busy time-out";
     EXPECT_EQ(Flash_eraseBlk(h, 1u), FLASH_NOR_TIMEOUT) << "still busy";
+}
+
+// The driver's waits hold against the chip's maximum times too.
+SIM_TEST(NorFlash, EraseAndProgramAtMaximumTimes)
+{
+    withSetting("qspi.flash.max-times");
+    start();
+    Flash_Handle h = openFlash();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(Flash_norQspiEraseSector(h, 0x40u), SystemP_SUCCESS);  // 180 ms
+    static uint8_t tx[512], rx[512];
+    for (uint32_t i = 0; i < sizeof tx; i++) {
+        tx[i] = static_cast<uint8_t>(i * 7u);
+    }
+    ASSERT_EQ(Flash_write(h, 0x40000u, tx, sizeof tx), SystemP_SUCCESS);
+    ASSERT_EQ(Flash_read(h, 0x40000u, rx, sizeof rx), SystemP_SUCCESS);
+    EXPECT_EQ(std::memcmp(tx, rx, sizeof tx), 0);
 }
 
 SIM_TEST(NorFlash, IgnoredEraseLeavesOldData)
@@ -313,4 +386,148 @@ SIM_TEST(NorFlash, IgnoredEraseLeavesOldData)
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(Flash_eraseBlk(h, 2u), SystemP_SUCCESS);
     EXPECT_NE(sim::qspi::flash_byte(0x20000u), 0xFFu) << "the power-on pattern is not erased";
+}
+
+// Busy lasts the time the chip's SFDP table declares (typical, or maximum
+// with the setting), whatever the number of status reads: the operation ends
+// at that time; for the short ones, status reads show busy a little before
+// it and ready at it.
+SIM_TEST(NorChip, BusyLastsTheDeclaredTime)
+{
+    struct Case {
+        const char *what;
+        uint8_t op;
+        bool maximum;
+        uint32_t us;
+    } cases[] = {
+        {"page program", 0x02u, false, 512u},     {"page program, maximum", 0x02u, true, 6u * 512u},
+        {"4 KiB erase", 0x20u, false, 30000u},    {"32 KiB erase", 0x52u, false, 160000u},
+        {"64 KiB erase, maximum", 0xD8u, true, 6u * 288000u}, {"chip erase", 0xC7u, false, 16000000u},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        withSetting("qspi.flash.max-times", c.maximum ? "1" : "0");
+        start();
+        const uint8_t data[4] = {0x12u, 0x34u, 0x56u, 0x78u};
+        ASSERT_EQ(command(0x06u), SystemP_SUCCESS);
+        if (c.op == 0x02u) {
+            ASSERT_EQ(command(c.op, 0x1000u, data, 4u), SystemP_SUCCESS);
+        } else {
+            ASSERT_EQ(command(c.op, c.op == 0xC7u ? QSPI_CMD_INVALID_ADDR : 0x10000u), SystemP_SUCCESS);
+        }
+        const uint64_t t0 = ClockP_getTimeUsec();
+        // The frame ended (chip select high) within the last microsecond.
+        const sim::Time end = sim::qspi::busy_until();
+        const sim::Time now = sim::Machine::instance().bus().now();
+        EXPECT_GT(end, now + sim::microseconds(c.us - 1u));
+        EXPECT_LE(end, now + sim::microseconds(c.us));
+        for (uint32_t i = 0; i < 20u; i++) {
+            EXPECT_EQ(readStatus() & 0x01u, 0x01u) << "busy for polls " << i;
+        }
+        if (c.us > 30000u) {
+            continue;  // a long sleep costs the sanitizer build real time
+        }
+        ClockP_usleep(static_cast<uint32_t>(t0 + c.us - c.us / 50u - ClockP_getTimeUsec()));
+        EXPECT_EQ(readStatus() & 0x03u, 0x03u) << "busy, WEL set, 2 % before the time";
+        ClockP_usleep(static_cast<uint32_t>(t0 + c.us + 2u - ClockP_getTimeUsec()));
+        EXPECT_EQ(readStatus() & 0x03u, 0x00u) << "ready, WEL clear";
+    }
+}
+
+// Deep sleep and a device reset leave the board's flash chip powered: the
+// array, the non-volatile status bits and the volatile state stay.
+SIM_TEST(NorChip, KeepsItsStateThroughDeepSleepAndDeviceReset)
+{
+    withSfdp(fourByteCapable);
+    start();
+    const uint8_t data[2] = {0x5Au, 0xA5u};
+    ASSERT_EQ(command(0x06u), SystemP_SUCCESS);
+    ASSERT_EQ(command(0x02u, 0x2000u, data, 2u), SystemP_SUCCESS);
+    ClockP_usleep(600u);
+    ASSERT_EQ(command(0x06u), SystemP_SUCCESS);
+    const uint8_t qe = 0x40u;
+    ASSERT_EQ(command(0x01u, QSPI_CMD_INVALID_ADDR, &qe, 1u), SystemP_SUCCESS);
+    ClockP_usleep(11000u);
+    ASSERT_EQ(command(0xB7u), SystemP_SUCCESS);
+    ASSERT_EQ(command(0x06u), SystemP_SUCCESS);
+    auto check = [](const char *when) {
+        EXPECT_EQ(sim::qspi::flash_byte(0x2000u), 0x5Au & sim::qspi::kPowerOnPattern(0x2000u)) << when;
+        EXPECT_EQ(sim::qspi::flash_byte(0x2001u), 0xA5u & sim::qspi::kPowerOnPattern(0x2001u)) << when;
+        EXPECT_EQ(sim::qspi::status1(), 0x42u) << when << ": QE and WEL";
+        EXPECT_TRUE(sim::qspi::four_byte_mode()) << when;
+    };
+    check("before");
+    sim::Machine::instance().bus().deep_sleep_reset_devices();
+    check("after deep sleep");
+    const std::vector<uint8_t> record = sim::qspi::save_flash();
+    sim::Machine::instance().reset();  // the runner's restarted process: a fresh machine
+    EXPECT_EQ(sim::qspi::status1(), 0x00u) << "the board's power-on";
+    ASSERT_TRUE(sim::qspi::restore_flash(record));
+    check("after a device reset");
+    EXPECT_FALSE(sim::qspi::restore_flash(std::vector<uint8_t>(16u))) << "not a record";
+}
+
+// 66 then 99 during an erase aborts it: the chip ignores everything for its
+// recovery time, then is ready with WEL clear and the sector not erased.
+SIM_TEST(NorChip, SoftResetAbortsAnErase)
+{
+    start();
+    ASSERT_EQ(command(0x06u), SystemP_SUCCESS);
+    ASSERT_EQ(command(0x20u, 0x3000u), SystemP_SUCCESS);  // 30 ms
+    ClockP_usleep(10000u);
+    ASSERT_EQ(command(0x66u), SystemP_SUCCESS);
+    ASSERT_EQ(command(0x99u), SystemP_SUCCESS);
+    EXPECT_EQ(readStatus(), 0xFFu) << "recovering: nothing answers";
+    ClockP_usleep(12100u);
+    EXPECT_EQ(readStatus(), 0x00u) << "ready, WEL clear";
+    ClockP_usleep(30000u);
+    uint32_t erased = 0;
+    for (uint32_t i = 0; i < 0x1000u; i++) {
+        erased += sim::qspi::flash_byte(0x3000u + i) == 0xFFu ? 1u : 0u;
+    }
+    EXPECT_LT(erased, 0x1000u) << "the erase did not complete";
+}
+
+// On a part whose SFDP says 3-byte addresses only, B7 is refused.
+SIM_TEST(NorChip, FourByteEntryRefusedOnAThreeBytePart)
+{
+    start();
+    ASSERT_EQ(command(0xB7u), SystemP_SUCCESS);
+    EXPECT_FALSE(sim::qspi::four_byte_mode());
+    withSfdp(fourByteCapable);
+    start();
+    ASSERT_EQ(command(0xB7u), SystemP_SUCCESS);
+    EXPECT_TRUE(sim::qspi::four_byte_mode()) << "a part that takes both";
+}
+
+// Block protect 1 protects the top 64 KiB: a program or erase there does
+// nothing and clears WEL; below it works.
+SIM_TEST(NorChip, BlockProtectionIsEnforced)
+{
+    start();
+    sim::qspi::set_status(1u << 2, 0u);
+    const uint8_t data[1] = {0x00u};
+    struct Case {
+        const char *what;
+        uint8_t op;
+        uint32_t addr;
+        bool done;
+    } cases[] = {
+        {"program in block 63", 0x02u, 0x3F0000u, false}, {"4 KiB erase in block 63", 0x20u, 0x3FF000u, false},
+        {"64 KiB erase of block 63", 0xD8u, 0x3F0000u, false}, {"chip erase", 0xC7u, QSPI_CMD_INVALID_ADDR, false},
+        {"program in block 62", 0x02u, 0x3E0000u, true},
+    };
+    for (const Case &c : cases) {
+        const uint32_t at = c.addr == QSPI_CMD_INVALID_ADDR ? 0x3F0000u : c.addr;
+        const uint8_t before = sim::qspi::flash_byte(at);
+        ASSERT_EQ(command(0x06u), SystemP_SUCCESS);
+        ASSERT_EQ(command(c.op, c.addr, c.op == 0x02u ? data : nullptr, c.op == 0x02u ? 1u : 0u), SystemP_SUCCESS);
+        if (!c.done) {
+            EXPECT_EQ(readStatus(), 0x04u) << c.what << ": not busy, WEL clear";
+            EXPECT_EQ(sim::qspi::flash_byte(at), before) << c.what;
+        } else {
+            ClockP_usleep(600u);
+            EXPECT_EQ(sim::qspi::flash_byte(at), 0x00u) << c.what;
+        }
+    }
 }

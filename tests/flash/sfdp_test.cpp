@@ -48,6 +48,72 @@ NorSpi_SfdpParamHeader header(const std::vector<uint8_t> &img, uint32_t at)
     return h;
 }
 
+uint32_t bitsOf(uint32_t word, uint32_t hi, uint32_t lo) { return (word >> lo) & ((2u << (hi - lo)) - 1u); }
+
+// What the basic-table parser must give for a table of n words, whatever
+// they hold: a table shorter than JESD216's 9 words is refused and changes
+// nothing; any other gives every field within the range JESD216 gives it.
+void checkBfpt(const NorSpi_SfdpBasicFlashParamTable &t, uint32_t n)
+{
+    NorSpi_SfdpGenericDefines d;
+    std::memset(&d, n < 9u ? 0xA5 : 0x00, sizeof d);  // cleared by the caller; marked to see a change
+    NorSpi_SfdpGenericDefines before = d;
+    const int32_t status = NorSpi_Sfdp_parseBfpt(&t, &d, n);
+    if (n < 9u) {
+        EXPECT_EQ(status, SystemP_FAILED) << n << " words";
+        EXPECT_EQ(std::memcmp(&d, &before, sizeof d), 0) << "a refused table changes nothing";
+        return;
+    }
+    ASSERT_EQ(status, SystemP_SUCCESS) << n << " words";
+    auto w = [&](uint32_t k) { return k <= n ? t.dwords[k - 1u] : 0u; };
+    // Density: at most 2^31 bits.
+    EXPECT_LE(d.flashSize, 0x10000000u);
+    // Page size 2^(word 11 bits 7:4), 256 for a first-revision table.
+    EXPECT_EQ(d.pageSize, n >= 11u ? 1u << bitsOf(w(11), 7, 4) : 256u);
+    // Page program: 8 us to 64 x 32 us typical, times 2 to 32 at most.
+    if (n >= 11u) {
+        EXPECT_GE(d.flashWriteTimeout, 16u);
+        EXPECT_LE(d.flashWriteTimeout, 64u * 32u * 32u);
+        EXPECT_GE(d.flashBusyTimeout, d.chipEraseTimeout) << "the maximum is not below the typical";
+        EXPECT_GE(d.chipEraseTimeout, 16000u);
+    }
+    // Fast reads: mode clocks 3 bits, dummy clocks 5 bits.
+    for (uint32_t k = 2u; k <= 5u; k++) {
+        EXPECT_LE(d.protos[k].modeClksRd, 7u) << "protocol " << k;
+        EXPECT_LE(d.protos[k].dummyClksRd, 31u) << "protocol " << k;
+    }
+    // Erase types: the block the largest, the sector the smallest below 2^31,
+    // and each opcode one the table gives for an erase type of that size.
+    EXPECT_LE(d.numSupportedEraseTypes, 4u);
+    if (d.numSupportedEraseTypes != 0u) {
+        const uint32_t block = d.eraseCfg.blockSize;
+        const uint32_t sector = d.eraseCfg.sectorSize;
+        EXPECT_EQ(block & (block - 1u), 0u);
+        EXPECT_EQ(sector & (sector - 1u), 0u);
+        EXPECT_LE(sector, block);
+        bool blockOp = false;
+        bool sectorOp = false;
+        for (uint32_t type = 0; type < 4u; type++) {
+            const uint32_t field = bitsOf(w(8u + type / 2u), 16u * (type % 2u) + 15u, 16u * (type % 2u));
+            const uint32_t exp = field & 0xFFu;
+            if (exp == 0u || exp > 31u) {
+                continue;
+            }
+            EXPECT_GE(block, 1u << exp) << "the block is the largest type";
+            if (exp < 31u) {
+                EXPECT_LE(sector, 1u << exp) << "the sector is the smallest type";
+            }
+            blockOp |= (1u << exp) == block && (field >> 8) == d.eraseCfg.cmdBlockErase3B;
+            sectorOp |= (1u << exp) == sector && (field >> 8) == d.eraseCfg.cmdSectorErase3B;
+        }
+        EXPECT_TRUE(blockOp) << "block erase opcode";
+        EXPECT_TRUE(sectorOp || sector == 0x80000000u) << "sector erase opcode";
+    }
+    // Status bits are bit numbers of one status byte.
+    EXPECT_LT(d.srWip, 8u);
+    EXPECT_LT(d.srWel, 8u);
+}
+
 // Every parser over every parameter header of an image, as the diagnostic
 // program calls them.
 void parseImage(const std::vector<uint8_t> &img, NorSpi_SfdpGenericDefines *d)
@@ -65,9 +131,13 @@ void parseImage(const std::vector<uint8_t> &img, NorSpi_SfdpGenericDefines *d)
         const uint32_t ptp = NorSpi_Sfdp_getPtp(&h);
         (void)NorSpi_Sfdp_getParameterTableName(id);
         switch (id) {
-        case NOR_SPI_SFDP_BASIC_PARAM_TABLE_ID:
-            EXPECT_EQ(NorSpi_Sfdp_parseBfpt(bfpt.get(), d, readTable(img, ptp, h.paramTableLength, bfpt.get())), 0);
+        case NOR_SPI_SFDP_BASIC_PARAM_TABLE_ID: {
+            const uint32_t n = readTable(img, ptp, h.paramTableLength, bfpt.get());
+            checkBfpt(*bfpt, n);
+            const int32_t status = NorSpi_Sfdp_parseBfpt(bfpt.get(), d, n);
+            EXPECT_EQ(status, n < 9u ? SystemP_FAILED : SystemP_SUCCESS);
             break;
+        }
         case NOR_SPI_SFDP_4BYTE_ADDR_INSTR_TABLE_ID:
             readTable(img, ptp, h.paramTableLength, bait.get());
             EXPECT_EQ(NorSpi_Sfdp_parse4bait(bait.get(), d), 0);
@@ -124,9 +194,9 @@ SIM_TEST(Sfdp, ChipTableDescribesTheConfiguredPart)
     EXPECT_EQ(d.rstType, 0x10u);
     EXPECT_EQ(d.srWip, 0u);
     EXPECT_EQ(d.srWel, 1u);
-    EXPECT_EQ(d.flashWriteTimeout, 512u * NORSPI_SFDP_POLLS_PER_US) << "512 us page program, in polls";
+    EXPECT_EQ(d.flashWriteTimeout, 6u * 512u) << "page program: 512 us typical, 6 x at most";
     EXPECT_EQ(d.chipEraseTimeout, 16000000u);
-    EXPECT_EQ(d.flashBusyTimeout, 16000000u * NORSPI_SFDP_POLLS_PER_US);
+    EXPECT_EQ(d.flashBusyTimeout, 6u * 16000000u) << "chip erase: 16 s typical, 6 x at most";
 }
 
 SIM_TEST(Sfdp, Density)
@@ -149,7 +219,7 @@ SIM_TEST(Sfdp, FirstRevisionTableStopsEarly)
     NorSpi_SfdpGenericDefines d{};
     NorSpi_Sfdp_parseBfpt(&t, &d, 9u);
     EXPECT_EQ(d.pageSize, 256u);
-    EXPECT_EQ(d.flashWriteTimeout, 400u * NORSPI_SFDP_POLLS_PER_US);
+    EXPECT_EQ(d.flashWriteTimeout, 400u);
     EXPECT_EQ(d.rstType, 0x10u);
     EXPECT_EQ(d.protos[3].enableType, 0xFFu);
 }
@@ -219,8 +289,10 @@ SIM_TEST(Sfdp, NamesAndPointers)
 }
 
 // Random byte changes of the chip's image and of tables full of random
-// words, with every declared length: the parsers never fail, and (in the
-// sanitizer build) never read outside a table.
+// words, with every declared length: a basic table too short is refused and
+// every other gives fields within their ranges; the other parsers decode
+// whatever they are given (their dummy-cycle patterns are 5 bits or none);
+// in the sanitizer build no parser reads outside a table.
 SIM_TEST(Sfdp, MutationLoop)
 {
     uint32_t state = 0x2545F491u;  // fixed seed
@@ -268,10 +340,14 @@ SIM_TEST(Sfdp, MutationLoop)
         for (uint32_t &w : bfpt->dwords) {
             w = next();
         }
-        EXPECT_EQ(NorSpi_Sfdp_parseBfpt(bfpt.get(), &d, n), 0);
+        checkBfpt(*bfpt, n);
         EXPECT_EQ(NorSpi_Sfdp_parseSccr(sccr.get(), &d, n), 0);
         for (uint32_t c = 0; c <= 40u; c++) {
-            (void)NorSpi_Sfdp_getDummyBitPattern(sccr.get(), c);
+            const uint8_t pattern = NorSpi_Sfdp_getDummyBitPattern(sccr.get(), c);
+            EXPECT_TRUE(pattern == 0xFFu || pattern < 32u) << c << " clocks";
+        }
+        if (::testing::Test::HasFailure()) {
+            FAIL() << "random words, " << n << " words";
         }
     }
 }

@@ -18,8 +18,10 @@
 #define APP_OFFSET (0x40000U)
 #define APP_SIZE (256U)
 #define PAGE_SIZE (256U)
-#define LONG_WAIT (1200000U)
-#define PROGRAM_WAIT (400U)
+/* Status-wait time-outs in microseconds: the part's maximum 64 KiB erase
+ * (6 x 288 ms) and page program (6 x 512 us) times from its SFDP table. */
+#define LONG_WAIT (1728000U)
+#define PROGRAM_WAIT (3072U)
 #define SFDP_MAX_EXTRA_HEADERS (13U)
 
 #define CMD_RESET_ENABLE (0x66U)
@@ -68,26 +70,43 @@ static int32_t readStatus(uint8_t *status)
     return QSPI_readCmd(gQspi, &r);
 }
 
-static int32_t QSPI_norFlashWaitReady(uint32_t budget)
+/* Reads the status until (status AND mask) is 0 (waitClear) or not, for at
+ * most timeoutUs microseconds, sleeping an eighth of the time waited so far
+ * (at least 1 us) between reads. */
+static int32_t QSPI_norFlashWaitStatus(uint32_t timeoutUs, uint8_t mask, uint32_t waitClear)
 {
-    uint8_t status = STATUS_BUSY;
-    int32_t ok = readStatus(&status);
-    while ((ok == SystemP_SUCCESS) && ((status & STATUS_BUSY) != 0U) && (budget != 0U)) {
-        ok = readStatus(&status);
-        budget--;
+    const uint64_t start = ClockP_getTimeUsec();
+    for (;;) {
+        uint8_t status = 0U;
+        if (readStatus(&status) != SystemP_SUCCESS) {
+            return SystemP_FAILED;
+        }
+        if ((((status & mask) == 0U) ? 1U : 0U) == waitClear) {
+            return SystemP_SUCCESS;
+        }
+        const uint64_t elapsed = ClockP_getTimeUsec() - start;
+        if (elapsed >= timeoutUs) {
+            return SystemP_FAILED;
+        }
+        uint64_t pause = elapsed / 8U;
+        if (pause == 0U) {
+            pause = 1U;
+        }
+        if (pause > timeoutUs - elapsed) {
+            pause = timeoutUs - elapsed;
+        }
+        ClockP_usleep((uint32_t)pause);
     }
-    return ((ok != SystemP_SUCCESS) || ((status & STATUS_BUSY) != 0U)) ? SystemP_FAILED : SystemP_SUCCESS;
 }
 
-static int32_t QSPI_norFlashWriteEnableLatched(uint32_t budget)
+static int32_t QSPI_norFlashWaitReady(uint32_t timeoutUs)
 {
-    uint8_t status = 0U;
-    int32_t ok = readStatus(&status);
-    while ((ok == SystemP_SUCCESS) && ((status & STATUS_WEL) == 0U) && (budget != 0U)) {
-        ok = readStatus(&status);
-        budget--;
-    }
-    return ((ok == SystemP_SUCCESS) && ((status & STATUS_WEL) != 0U)) ? SystemP_SUCCESS : SystemP_FAILED;
+    return QSPI_norFlashWaitStatus(timeoutUs, STATUS_BUSY, 1U);
+}
+
+static int32_t QSPI_norFlashWriteEnableLatched(uint32_t timeoutUs)
+{
+    return QSPI_norFlashWaitStatus(timeoutUs, STATUS_WEL, 0U);
 }
 
 static int32_t QSPI_norFlashInit(void)

@@ -25,7 +25,8 @@
 //   --set NAME=VALUE       a model setting (repeatable; --help lists them)
 //
 // A device reset (the core's reset request, a watchdog) starts the program
-// again from its reset entry in a fresh process, with local RAM retained and
+// again from its reset entry in a fresh process, with local RAM retained,
+// the board's QSPI flash chip as it was (it is not powered from the SoC) and
 // virtual time going on (the internal option --resumed=FD:TIME:COUNT carries
 // them over).
 //
@@ -50,6 +51,7 @@
 
 #include "sim/cpu.h"
 #include "sim/machine.h"
+#include "sim/models/qspi.h"
 #include "sim/models/uart.h"
 #include "sim/report.h"
 #include "sim/settings.h"
@@ -413,6 +415,11 @@ void restart_after_device_reset(const char *cause)
     if (fd < 0 || ram == nullptr || ::write(fd, ram, sim::kLocalRamSize) != static_cast<ssize_t>(sim::kLocalRamSize)) {
         sim::fail(sim::Outcome::kModelError, "%s: cannot keep local RAM over the device reset", cause);
     }
+    // The board's QSPI flash chip stays powered: its state follows local RAM.
+    const std::vector<uint8_t> flash = sim::qspi::save_flash();
+    if (::write(fd, flash.data(), flash.size()) != static_cast<ssize_t>(flash.size())) {
+        sim::fail(sim::Outcome::kModelError, "%s: cannot keep the flash chip's state over the device reset", cause);
+    }
     char resumed[96];
     std::snprintf(resumed, sizeof resumed, "--resumed=%d:%llu:%u", fd,
                   static_cast<unsigned long long>(sim::cpu::now()), g_resets + 1);
@@ -486,6 +493,12 @@ int main(int argc, char **argv)
         uint8_t *ram = machine.bus().memory_pointer(sim::kLocalRamBase, sim::kLocalRamSize);
         if (pread(g_retained_fd, ram, sim::kLocalRamSize, 0) != static_cast<ssize_t>(sim::kLocalRamSize)) {
             sim::fail(sim::Outcome::kUsage, "cannot take over local RAM after the device reset");
+        }
+        std::vector<uint8_t> flash(sim::qspi::save_flash().size());
+        if (pread(g_retained_fd, flash.data(), flash.size(), sim::kLocalRamSize) !=
+                static_cast<ssize_t>(flash.size()) ||
+            !sim::qspi::restore_flash(flash)) {
+            sim::fail(sim::Outcome::kUsage, "cannot take over the flash chip's state after the device reset");
         }
         close(g_retained_fd);
     }

@@ -2,7 +2,7 @@
  * Flash front: one interface for programs over the board's flash, dispatching
  * open, close, read, write and erase through a per-instance function table
  * (the NOR-over-QSPI driver's: gFlashNorQspiFxns, board/flash/flash_nor_qspi.h).
- * Geometry, opcodes, status bits, poll budgets and protocol of a part come
+ * Geometry, opcodes, status bits, time-outs and protocol of a part come
  * from its generated Flash_Attrs and Flash_DevConfig records.
  */
 #ifndef BOARD_FLASH_H_
@@ -105,8 +105,11 @@ typedef struct {
     uint8_t xspiWipRdCmd;
     uint32_t xspiWipReg;
     uint32_t xspiWipBit;
-    uint32_t flashWriteTimeout; /* status polls */
-    uint32_t flashBusyTimeout;  /* status polls */
+    /* Time-outs of status waits, in microseconds: write-enable latch, and
+     * busy (program, erase, status write); from the part's maximum page
+     * program and chip erase times. */
+    uint32_t flashWriteTimeout;
+    uint32_t flashBusyTimeout;
     FlashCfg_EraseConfig eraseCfg;
     FlashCfg_ReadIDConfig idCfg;
     FlashCfg_ProtoEnConfig protocolCfg;

@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 
+#include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>
 #include <kernel/dpl/SystemP.h>
 
@@ -59,30 +60,48 @@ int32_t cmdRead(const Flash_Config *config, uint8_t cmd, uint32_t addr, uint8_t 
 }
 
 // Polls the status register until (status AND mask) is zero (waitClear) or
-// non-zero, at most `budget` times.
-int32_t pollStatus(const Flash_Config *config, uint32_t budget, uint8_t mask, bool waitClear)
+// non-zero, for at most `timeoutUs` microseconds (a time-out of 0: no poll).
+// Between polls the caller sleeps an eighth of the time waited so far (at
+// least 1 us, never past the time-out): a wait ends at most about 1/8 after
+// the operation, with few polls however long it is.
+int32_t pollStatus(const Flash_Config *config, uint32_t timeoutUs, uint8_t mask, bool waitClear)
 {
     const Flash_DevConfig *dev = config->devConfig;
-    int32_t status = SystemP_SUCCESS;
-    while (budget != 0U && status == SystemP_SUCCESS) {
+    if (timeoutUs == 0U) {
+        return FLASH_NOR_TIMEOUT;
+    }
+    const uint64_t start = ClockP_getTimeUsec();
+    for (;;) {
         uint8_t sr = 0U;
-        status = cmdRead(config, dev->cmdRdsr, kNoAddress, &sr, 1U);
-        if (status == SystemP_SUCCESS && ((sr & mask) == 0U) == waitClear) {
+        if (cmdRead(config, dev->cmdRdsr, kNoAddress, &sr, 1U) != SystemP_SUCCESS) {
+            return SystemP_FAILED;
+        }
+        if (((sr & mask) == 0U) == waitClear) {
             return SystemP_SUCCESS;
         }
-        budget--;
+        const uint64_t elapsed = ClockP_getTimeUsec() - start;
+        if (elapsed >= timeoutUs) {
+            return FLASH_NOR_TIMEOUT;
+        }
+        uint64_t pause = elapsed / 8U;
+        if (pause == 0U) {
+            pause = 1U;
+        }
+        if (pause > timeoutUs - elapsed) {
+            pause = timeoutUs - elapsed;
+        }
+        ClockP_usleep(static_cast<uint32_t>(pause));
     }
-    return budget == 0U ? FLASH_NOR_TIMEOUT : SystemP_FAILED;
 }
 
-int32_t waitReady(const Flash_Config *config, uint32_t budget)
+int32_t waitReady(const Flash_Config *config, uint32_t timeoutUs)
 {
-    return pollStatus(config, budget, config->devConfig->srWip, true);
+    return pollStatus(config, timeoutUs, config->devConfig->srWip, true);
 }
 
-int32_t waitWriteEnableLatched(const Flash_Config *config, uint32_t budget)
+int32_t waitWriteEnableLatched(const Flash_Config *config, uint32_t timeoutUs)
 {
-    return pollStatus(config, budget, config->devConfig->srWel, false);
+    return pollStatus(config, timeoutUs, config->devConfig->srWel, false);
 }
 
 int32_t writeEnable(const Flash_Config *config)
@@ -198,19 +217,19 @@ bool inFlash(const Flash_Config *config, uint32_t offset, uint32_t len)
 
 int32_t eraseAt(const Flash_Config *config, uint8_t cmd, uint32_t addr)
 {
-    const uint32_t budget = config->devConfig->flashBusyTimeout;
-    int32_t status = waitReady(config, budget);
+    const uint32_t timeout = config->devConfig->flashBusyTimeout;
+    int32_t status = waitReady(config, timeout);
     if (status == SystemP_SUCCESS) {
         status = writeEnable(config);
     }
     if (status == SystemP_SUCCESS) {
-        status = waitReady(config, budget);
+        status = waitReady(config, timeout);
     }
     if (status == SystemP_SUCCESS) {
         status = cmdWrite(config, cmd, addr, NULL, 0U);
     }
     if (status == SystemP_SUCCESS) {
-        status = waitReady(config, budget);
+        status = waitReady(config, timeout);
     }
     return status;
 }

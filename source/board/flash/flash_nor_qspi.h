@@ -1,8 +1,9 @@
 /*
  * Serial NOR flash over the QSPI controller: the flash front's back end
  * (gFlashNorQspiFxns). Bulk reads use the memory-mapped port; every other
- * operation is a configuration-port command frame. Status polls count
- * polls, not time: a budget that runs out gives FLASH_NOR_TIMEOUT.
+ * operation is a configuration-port command frame. Status waits are bounded
+ * in time (the records' time-outs, in microseconds, on the DPL clock): one
+ * that runs out gives FLASH_NOR_TIMEOUT.
  */
 #ifndef BOARD_FLASH_NOR_QSPI_H_
 #define BOARD_FLASH_NOR_QSPI_H_
@@ -16,7 +17,7 @@
 extern "C" {
 #endif
 
-/* Status of a poll budget that ran out. */
+/* Status of a status wait that timed out. */
 #define FLASH_NOR_TIMEOUT (-2)
 
 typedef struct {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/time.h"
+
 namespace sim::qspi {
 
 constexpr uint32_t kBase = 0x78000000u;     // controller registers
@@ -19,12 +21,6 @@ constexpr uint32_t kFlashSize = 0x400000u;
 constexpr uint32_t kPageSize = 256u;
 constexpr uint8_t kManufacturerId = 0xC2u;
 constexpr uint16_t kDeviceId = 0x2315u;
-// Status polls (status-register reads) an operation stays busy for.
-constexpr uint32_t kBusyWriteStatus = 2u;
-constexpr uint32_t kBusyPageProgram = 3u;
-constexpr uint32_t kBusySectorErase = 20u;
-constexpr uint32_t kBusyBlockErase = 50u;
-constexpr uint32_t kBusyChipErase = 200u;
 
 // The array's content after power-on: a fixed pattern that is not erased
 // (so a failed erase or program shows up as wrong data).
@@ -41,6 +37,9 @@ inline uint8_t kPowerOnPattern(uint32_t offset)
 //   qspi.flash.no-wel      write enable never sets the write-enable latch
 //   qspi.flash.no-sfdp     the chip has no SFDP table (reads return 0xFF)
 //   qspi.flash.sfdp=FILE   the chip's SFDP space is the file's bytes
+//   qspi.flash.max-times   program, erase and status-write times are the
+//                          maximum the chip's SFDP table declares (else
+//                          the typical)
 
 // The array byte at `offset` (side-effect free).
 uint8_t flash_byte(uint32_t offset);
@@ -52,6 +51,14 @@ uint8_t status2();
 void set_status(uint8_t sr1, uint8_t sr2);
 // Whether the chip takes 4-byte addresses.
 bool four_byte_mode();
+// When the chip's program, erase or status write under way ends (0: none,
+// kNever: never).
+Time busy_until();
+// The chip's whole state (array, registers, operation under way) as a record,
+// and back (false for a record that is not one): a device reset leaves the
+// chip powered, and the runner carries this record over to the restarted run.
+std::vector<uint8_t> save_flash();
+bool restore_flash(const std::vector<uint8_t> &record);
 // The chip's SFDP space (as served for opcode 0x5A).
 const std::vector<uint8_t> &sfdp();
 

@@ -109,15 +109,25 @@ class Qspi : public Device {
 public:
     Qspi() : Device("QSPI"), word_event_(&Qspi::on_word_end, this) {}
 
-    void connect() { hz_ = &bus().signal("clk.qspi.hz"); }
+    void connect()
+    {
+        hz_ = &bus().signal("clk.qspi.hz");
+        flash_.connect(bus());
+    }
 
+    // Power-on reset of the device and of the board: the flash chip too.
     void reset() override
     {
-        bus().scheduler().cancel(word_event_);
-        state_ = State{};
+        controller_reset();
         flash_.reset();
-        window_reads_[0] = window_reads_[1] = window_reads_[2] = 0;
-        update_line();
+    }
+
+    // Deep sleep: the controller loses its state; the flash chip, powered
+    // from the board, keeps its own (see nor_flash.cpp).
+    void deep_sleep_reset() override
+    {
+        controller_reset();
+        flash_.abandon_frame();
     }
 
     uint32_t read(uint32_t offset, uint32_t size) override
@@ -265,6 +275,14 @@ private:
         uint32_t cs = 0;          // chip select of the open frame
     };
 
+    void controller_reset()
+    {
+        bus().scheduler().cancel(word_event_);
+        state_ = State{};
+        window_reads_[0] = window_reads_[1] = window_reads_[2] = 0;
+        update_line();
+    }
+
     void require_clock()
     {
         if ((state_.clock & kClockEnable) == 0 || hz_->value() == 0) {
@@ -386,6 +404,9 @@ uint8_t status1() { return model().flash().status1(); }
 uint8_t status2() { return model().flash().status2(); }
 void set_status(uint8_t sr1, uint8_t sr2) { model().flash().set_status(sr1, sr2); }
 bool four_byte_mode() { return model().flash().four_byte_mode(); }
+Time busy_until() { return model().flash().busy_until(); }
+std::vector<uint8_t> save_flash() { return model().flash().save(); }
+bool restore_flash(const std::vector<uint8_t> &record) { return model().flash().restore(record); }
 const std::vector<uint8_t> &sfdp() { return model().flash().sfdp(); }
 const std::vector<std::string> &transcript() { return model().flash().transcript(); }
 void clear_transcript() { model().flash().transcript().clear(); }

@@ -43,11 +43,11 @@ uint32_t dword(const uint32_t *words, uint32_t n, uint32_t k) { return (k >= 1U 
 
 uint32_t bits(uint32_t word, uint32_t hi, uint32_t lo) { return (word >> lo) & ((2U << (hi - lo)) - 1U); }
 
-// Microseconds to status polls, saturating.
-uint32_t toPolls(uint32_t us)
+// A typical time in microseconds times a multiplier, saturating.
+uint32_t scaled(uint64_t us, uint32_t multiplier)
 {
-    const uint64_t polls = static_cast<uint64_t>(us) * NORSPI_SFDP_POLLS_PER_US;
-    return polls > 0xFFFFFFFFULL ? 0xFFFFFFFFU : static_cast<uint32_t>(polls);
+    const uint64_t t = us * multiplier;
+    return t > 0xFFFFFFFFULL ? 0xFFFFFFFFU : static_cast<uint32_t>(t);
 }
 
 // A fast-read field: opcode in bits 15:8 of `field`, mode clocks 7:5, dummy clocks 4:0.
@@ -181,6 +181,10 @@ int32_t NorSpi_Sfdp_parseBfpt(const NorSpi_SfdpBasicFlashParamTable *bfpt, NorSp
     if (bfpt == NULL || defines == NULL) {
         return SystemP_SUCCESS;
     }
+    if (numWords < NOR_SPI_SFDP_BFPT_MIN_DWORDS) {
+        DebugP_logError("Basic parameter table of %u words is too short !!\r\n", (unsigned)numWords);
+        return SystemP_FAILED;
+    }
     NorSpi_SfdpGenericDefines *d = defines;
     const uint32_t n = numWords < NOR_SPI_SFDP_BFPT_MAX_DWORDS ? numWords : NOR_SPI_SFDP_BFPT_MAX_DWORDS;
     const uint32_t *w = bfpt->dwords;
@@ -221,11 +225,13 @@ int32_t NorSpi_Sfdp_parseBfpt(const NorSpi_SfdpBasicFlashParamTable *bfpt, NorSp
     }
     eraseSizes(w, n, d);
 
-    if (n < 10U) {
+    // Without word 11 (a first-revision table of 9 words, or a 10-word one)
+    // the page size and times take the first revision's defaults.
+    if (n < 11U) {
         p[3].enableType = p[5].enableType = p[6].enableType = p[7].enableType = p[8].enableType = kNotSupported;
         d->byteOrder = kNotSupported;
         d->pageSize = 256U;
-        d->flashWriteTimeout = toPolls(400U);
+        d->flashWriteTimeout = 400U;
         d->cmdExtType = 2U;
         d->rstType = 0x10U;
         d->deviceBusyType = 1U;
@@ -236,10 +242,13 @@ int32_t NorSpi_Sfdp_parseBfpt(const NorSpi_SfdpBasicFlashParamTable *bfpt, NorSp
 
     const uint32_t d11 = dword(w, n, 11U);
     d->pageSize = 1U << bits(d11, 7U, 4U);
-    d->flashWriteTimeout = toPolls((bits(d11, 13U, 13U) != 0U ? 64U : 8U) * (bits(d11, 12U, 8U) + 1U));
+    // Typical to maximum: 2 x (count + 1).
+    const uint32_t maxMultiplier = 2U * (bits(d11, 3U, 0U) + 1U);
+    d->flashWriteTimeout =
+        scaled((bits(d11, 13U, 13U) != 0U ? 64U : 8U) * (bits(d11, 12U, 8U) + 1U), maxMultiplier);
     static const uint32_t kChipEraseUnitUs[4] = {16000U, 256000U, 4000000U, 64000000U};
     d->chipEraseTimeout = kChipEraseUnitUs[bits(d11, 30U, 29U)] * (bits(d11, 28U, 24U) + 1U);
-    d->flashBusyTimeout = toPolls(d->chipEraseTimeout);
+    d->flashBusyTimeout = scaled(d->chipEraseTimeout, maxMultiplier);
 
     const uint32_t d14 = dword(w, n, 14U);
     if (bits(d14, 2U, 2U) != 0U) {

@@ -6,16 +6,21 @@
  * The tables come from outside the program and are not trusted: every parser
  * reads only the words its table holds (the number of words it is given,
  * bounded by the record's size); a word past the table's end reads as 0.
+ * A basic table shorter than the 9 words of JESD216's first revision is
+ * refused: NorSpi_Sfdp_parseBfpt logs an error, returns -1 and changes
+ * nothing. A table without word 11 (10 words) takes the first revision's
+ * defaults as a 9-word one does. Every other table is decoded; each field
+ * keeps the range its bits give it.
  *
  * Narrowings of JESD216 fields kept here: the exit-4-byte-address field
  * (basic table word 16, bits 23:14 in JESD216) is taken as bits 21:14 into an
  * 8-bit field; the 4-byte table's 1-1-8 read (bit 20) counts only with its
- * 1-1-8 program (bit 23); time-outs come from the typical times (the maximum
- * multipliers are not applied).
+ * 1-1-8 program (bit 23).
  *
- * Units: `chipEraseTimeout` is in microseconds; `flashWriteTimeout` and
- * `flashBusyTimeout` are in status polls, the unit of Flash_DevConfig: the
- * typical time in microseconds times NORSPI_SFDP_POLLS_PER_US (saturating).
+ * Time-outs, in microseconds like those of Flash_DevConfig: `flashWriteTimeout`
+ * is the maximum page program time and `flashBusyTimeout` the maximum chip
+ * erase time (typical times the table's multipliers, 2 x (count + 1) from
+ * words 11 bits 3:0), saturating; `chipEraseTimeout` is the typical chip erase time.
  */
 #ifndef BOARD_FLASH_SFDP_NOR_SPI_SFDP_H_
 #define BOARD_FLASH_SFDP_NOR_SPI_SFDP_H_
@@ -31,10 +36,10 @@ extern "C" {
 #define NOR_SPI_SFDP_SIGNATURE (0x50444653U) /* "SFDP" in address order */
 #define NOR_SPI_SFDP_NUM_PARAM_TABLES (13U)
 #define NOR_SPI_SFDP_NUM_PROTOCOLS (10U)
-/* Status polls in one microsecond at the most: a 16-clock status frame at 80 MHz. */
-#define NORSPI_SFDP_POLLS_PER_US (5U)
 
 #define NOR_SPI_SFDP_BFPT_MAX_DWORDS (20U)
+/* The shortest basic table JESD216 defines (its first revision). */
+#define NOR_SPI_SFDP_BFPT_MIN_DWORDS (9U)
 #define NOR_SPI_SFDP_SMPT_MAX_DWORDS (2U)
 #define NOR_SPI_SFDP_4BAIT_MAX_DWORDS (2U)
 #define NOR_SPI_SFDP_XPT1_MAX_DWORDS (5U)
@@ -110,8 +115,8 @@ typedef struct {
     uint8_t xspiWipRdCmd;
     uint32_t xspiWipReg;
     uint32_t xspiWipBit;
-    uint32_t flashWriteTimeout; /* status polls */
-    uint32_t flashBusyTimeout;  /* status polls */
+    uint32_t flashWriteTimeout; /* microseconds */
+    uint32_t flashBusyTimeout;  /* microseconds */
     uint32_t chipEraseTimeout;  /* microseconds */
 } NorSpi_SfdpGenericDefines;
 
