@@ -18,20 +18,42 @@ namespace {
 
 struct mq_attr oneByte = {0, 1, 1, 0};
 
+// The time `ns` nanoseconds after `at`.
+struct timespec later(struct timespec at, long ns)
+{
+    at.tv_nsec += ns;
+    if (at.tv_nsec >= 1000000000L) {
+        at.tv_sec += 1;
+        at.tv_nsec -= 1000000000L;
+    }
+    return at;
+}
+
 void timedSendOnAFullQueue()
 {
     const mqd_t q = mq_open("/full", 0xA002, 0, &oneByte);
     ASSERT_GT(q, 0);
     const char m = 1;
     ASSERT_EQ(mq_send(q, &m, 1, 0), 0);
+    // A time between two ticks is not reached before the later one (1 ms each).
+    const struct {
+        long ns;
+        uint32_t ticks;
+    } cases[] = {{1, 1}, {250500000L, 251}};
+    for (const auto &c : cases) {
+        struct timespec now;
+        ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &now), 0);
+        const uint32_t from = ClockP_getTicks();
+        const struct timespec until = later(now, c.ns);
+        errno = 0;
+        EXPECT_EQ(mq_timedsend(q, &m, 1, 0, &until), -1);
+        EXPECT_EQ(errno, ETIMEDOUT);
+        EXPECT_EQ(ClockP_getTicks() - from, c.ticks) << c.ns << " ns";
+    }
     struct timespec at;
     ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &at), 0);
     const uint32_t start = ClockP_getTicks();
-    at.tv_nsec += 250000000L;  // 250 ms from now
-    if (at.tv_nsec >= 1000000000L) {
-        at.tv_sec += 1;
-        at.tv_nsec -= 1000000000L;
-    }
+    at = later(at, 250000000L);  // 250 ms from now
     errno = 0;
     EXPECT_EQ(mq_timedsend(q, &m, 1, 0, &at), -1);
     EXPECT_EQ(errno, ETIMEDOUT);
