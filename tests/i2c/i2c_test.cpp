@@ -511,6 +511,25 @@ SIM_TEST(I2cTarget, ControllerThatStopsEarly)
     I2C_close(h);
 }
 
+// A remote controller that writes 8 bytes to a target reading 4: the 4 are
+// stored, nothing past the buffer is written, and the transfer fails.
+SIM_TEST(I2cTarget, BytesBeyondTheReadBufferAreReported)
+{
+    start();
+    I2C_Handle h = open(kInterrupt);
+    ASSERT_NE(h, nullptr);
+    const std::vector<uint8_t> sent = block(8, 0x40);
+    sim::i2c::external_transfer(kOwn, sent, 0);
+    uint8_t in[8];
+    std::memset(in, 0xEE, sizeof(in));
+    I2C_Transaction t = targetTxn(nullptr, 0, in, 4);
+    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_ERR);
+    EXPECT_EQ(t.readCount, 4u);
+    EXPECT_EQ(std::vector<uint8_t>(in, in + 4), std::vector<uint8_t>(sent.begin(), sent.begin() + 4));
+    EXPECT_EQ(std::vector<uint8_t>(in + 4, in + 8), std::vector<uint8_t>(4, 0xEE));
+    I2C_close(h);
+}
+
 // Write, repeated start, read, in blocking mode: the caller wakes once, at
 // the stop, with the counts of both parts; the next transfer waits for its
 // own stop (no completion left over).

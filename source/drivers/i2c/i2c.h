@@ -44,7 +44,10 @@ extern "C" {
 #define I2C_STATE_WRITE ((uint8_t)1U)
 #define I2C_STATE_READ ((uint8_t)2U)
 #define I2C_STATE_ERROR ((uint8_t)255U)
-/* Target states: addressed, and addressed again after a repeated start. */
+/** Target states (interrupt mode): addressed, and addressed again after a
+ *  repeated start. A target transaction whose remote controller wrote more
+ *  bytes than its read buffer holds keeps the bytes that fit and ends with
+ *  I2C_STS_ERR (its readCount the bytes stored). */
 #define I2C_STATE_TARGET_ADDRESSED ((uint8_t)3U)
 #define I2C_STATE_TARGET_RESTARTED ((uint8_t)4U)
 
@@ -154,6 +157,7 @@ typedef struct {
     uint32_t baseAddr;
     int32_t transferStatus; /**< result the last transaction completed with */
     bool userCallbackFxn;   /**< callback mode: the user's callback is installed */
+    size_t readDropped;     /**< target: bytes received beyond the read buffer in this transaction */
 } I2C_Object;
 
 typedef struct I2C_Config_s {
