@@ -1,7 +1,8 @@
 /*
  * I2C driver: the device's I2C module as bus controller (a write, then a
  * read after a repeated start) with byte-by-byte interrupt handling or, with
- * interrupts off, by polling. Blocking mode serialises callers on a
+ * interrupts off, by polling; or, with interrupts, as a target that a remote
+ * controller addresses. Blocking mode serialises callers on a
  * per-instance mutex and waits for each transaction with its own timeout;
  * callback mode queues transactions in a caller-owned list and reports each
  * through the user's callback from interrupt context. I2C_probe tells
@@ -39,7 +40,7 @@ extern "C" {
 #define I2C_1P0MHZ ((uint8_t)2U)
 #define I2C_3P4MHZ ((uint8_t)3U)
 
-/** Controller states (target states 3 and 4 are not served by this driver). */
+/** Controller states. */
 #define I2C_STATE_IDLE ((uint8_t)0U)
 #define I2C_STATE_WRITE ((uint8_t)1U)
 #define I2C_STATE_READ ((uint8_t)2U)
