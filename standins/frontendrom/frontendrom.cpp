@@ -233,6 +233,16 @@ T_RETURNTYPE accept(Entry e, uint8_t dev, Rec *rec)
 
 uint16_t calResult(uint16_t mask) { return static_cast<uint16_t>((mask | kCalAlwaysPassed) & ~gState.failedCal); }
 
+// A calibration run's response: the calibrations asked for were run; those
+// not made to fail passed.
+template <typename Cmd, typename Rsp>
+void calibrated(const Cmd &c, Rsp &r)
+{
+    r = Rsp{};
+    r.h_CalRunStatus = c.h_CalCtrlBitMask;
+    r.h_CalResStatus = calResult(c.h_CalCtrlBitMask);
+}
+
 T_DFP_COMP_FW_VER romVersion(uint8_t build)
 {
     T_DFP_COMP_FW_VER v{};
@@ -410,9 +420,7 @@ T_RETURNTYPE rfs_cmdRfFactCal_rom(uint8_t c_devIndex, const T_RL_API_FECSS_RF_FA
 {
     return command2(k_rfs_cmdRfFactCal_rom, c_devIndex, p_cmdData, p_rspData,
                     [](const T_RL_API_FECSS_RF_FACT_CAL_CMD &c, T_RL_API_FECSS_RF_FACT_CAL_RSP &r) {
-                        r = T_RL_API_FECSS_RF_FACT_CAL_RSP{};
-                        r.h_CalRunStatus = c.h_CalCtrlBitMask;
-                        r.h_CalResStatus = calResult(c.h_CalCtrlBitMask);
+                        calibrated(c, r);
                         r.xc_CalibTemp = static_cast<int8_t>(temperature(9u));
                         return T_RETURNTYPE{0};
                     });
@@ -423,9 +431,7 @@ T_RETURNTYPE rfs_cmdRfCalibrate_rom(uint8_t c_devIndex, const T_RL_API_FECSS_RF_
 {
     return command2(k_rfs_cmdRfCalibrate_rom, c_devIndex, p_cmdData, p_rspData,
                     [](const T_RL_API_FECSS_RF_RUN_CAL_CMD &c, T_RL_API_FECSS_RF_RUN_CAL_RSP &r) {
-                        r = T_RL_API_FECSS_RF_RUN_CAL_RSP{};
-                        r.h_CalRunStatus = c.h_CalCtrlBitMask;
-                        r.h_CalResStatus = calResult(c.h_CalCtrlBitMask);
+                        calibrated(c, r);
                         return T_RETURNTYPE{0};
                     });
 }
@@ -443,25 +449,20 @@ T_RETURNTYPE rfs_cmdRfTxRuntimeClpcCal_rom(uint8_t c_devIndex, const T_RL_API_FE
                     });
 }
 
-T_RETURNTYPE rfs_cmdFactCalDataGet_rom(uint8_t c_devIndex, T_RL_API_FECSS_FACT_CAL_DATA *p_data)
-{
-    return echo(k_rfs_cmdFactCalDataGet_rom, c_devIndex, p_data, gState.factCal);
-}
+// A record the front end keeps: its set entry point stores it, its get entry
+// point hands it back.
+#define FRONTENDROM_KEPT(setRom, getRom, Rec, field)                                                     \
+    T_RETURNTYPE setRom(uint8_t c_devIndex, const Rec *p_data)                                           \
+    {                                                                                                    \
+        return keep(k_##setRom, c_devIndex, p_data, gState.field);                                       \
+    }                                                                                                    \
+    T_RETURNTYPE getRom(uint8_t c_devIndex, Rec *p_data)                                                 \
+    {                                                                                                    \
+        return echo(k_##getRom, c_devIndex, p_data, gState.field);                                       \
+    }
 
-T_RETURNTYPE rfs_cmdFactCalDataSet_rom(uint8_t c_devIndex, const T_RL_API_FECSS_FACT_CAL_DATA *p_data)
-{
-    return keep(k_rfs_cmdFactCalDataSet_rom, c_devIndex, p_data, gState.factCal);
-}
-
-T_RETURNTYPE rfs_cmdRxTxCalDataGet_rom(uint8_t c_devIndex, T_RL_API_FECSS_RXTX_CAL_DATA *p_data)
-{
-    return echo(k_rfs_cmdRxTxCalDataGet_rom, c_devIndex, p_data, gState.rxTxCal);
-}
-
-T_RETURNTYPE rfs_cmdRxTxCalDataSet_rom(uint8_t c_devIndex, const T_RL_API_FECSS_RXTX_CAL_DATA *p_data)
-{
-    return keep(k_rfs_cmdRxTxCalDataSet_rom, c_devIndex, p_data, gState.rxTxCal);
-}
+FRONTENDROM_KEPT(rfs_cmdFactCalDataSet_rom, rfs_cmdFactCalDataGet_rom, T_RL_API_FECSS_FACT_CAL_DATA, factCal)
+FRONTENDROM_KEPT(rfs_cmdRxTxCalDataSet_rom, rfs_cmdRxTxCalDataGet_rom, T_RL_API_FECSS_RXTX_CAL_DATA, rxTxCal)
 
 // ---- Measurements and status ------------------------------------------------
 
@@ -542,46 +543,11 @@ T_RETURNTYPE fe_fecssDieIdGet_rom(uint8_t c_devIndex, T_RL_API_SENSOR_DIEID_RSP 
 
 // ---- Sensor ------------------------------------------------------------------
 
-T_RETURNTYPE fe_sensChirpProfComnCfg_rom(uint8_t c_devIndex, const T_RL_API_SENS_CHIRP_PROF_COMN_CFG *p_data)
-{
-    return keep(k_fe_sensChirpProfComnCfg_rom, c_devIndex, p_data, gState.profComn);
-}
-T_RETURNTYPE fe_sensChirpProfComnCfgGet_rom(uint8_t c_devIndex, T_RL_API_SENS_CHIRP_PROF_COMN_CFG *p_data)
-{
-    return echo(k_fe_sensChirpProfComnCfgGet_rom, c_devIndex, p_data, gState.profComn);
-}
-T_RETURNTYPE fe_sensChirpProfTimeCfg_rom(uint8_t c_devIndex, const T_RL_API_SENS_CHIRP_PROF_TIME_CFG *p_data)
-{
-    return keep(k_fe_sensChirpProfTimeCfg_rom, c_devIndex, p_data, gState.profTime);
-}
-T_RETURNTYPE fe_sensChirpProfTimeCfgGet_rom(uint8_t c_devIndex, T_RL_API_SENS_CHIRP_PROF_TIME_CFG *p_data)
-{
-    return echo(k_fe_sensChirpProfTimeCfgGet_rom, c_devIndex, p_data, gState.profTime);
-}
-T_RETURNTYPE fe_sensPerChirpCfg_rom(uint8_t c_devIndex, const T_RL_API_SENS_PER_CHIRP_CFG *p_data)
-{
-    return keep(k_fe_sensPerChirpCfg_rom, c_devIndex, p_data, gState.perChirpCfg);
-}
-T_RETURNTYPE fe_sensPerChirpCfgGet_rom(uint8_t c_devIndex, T_RL_API_SENS_PER_CHIRP_CFG *p_data)
-{
-    return echo(k_fe_sensPerChirpCfgGet_rom, c_devIndex, p_data, gState.perChirpCfg);
-}
-T_RETURNTYPE fe_sensPerChirpCtrl_rom(uint8_t c_devIndex, const T_RL_API_SENS_PER_CHIRP_CTRL *p_data)
-{
-    return keep(k_fe_sensPerChirpCtrl_rom, c_devIndex, p_data, gState.perChirpCtrl);
-}
-T_RETURNTYPE fe_sensPerChirpCtrlGet_rom(uint8_t c_devIndex, T_RL_API_SENS_PER_CHIRP_CTRL *p_data)
-{
-    return echo(k_fe_sensPerChirpCtrlGet_rom, c_devIndex, p_data, gState.perChirpCtrl);
-}
-T_RETURNTYPE fe_sensFrameCfg_rom(uint8_t c_devIndex, const T_RL_API_SENS_FRAME_CFG *p_data)
-{
-    return keep(k_fe_sensFrameCfg_rom, c_devIndex, p_data, gState.frame);
-}
-T_RETURNTYPE fe_sensFrameCfgGet_rom(uint8_t c_devIndex, T_RL_API_SENS_FRAME_CFG *p_data)
-{
-    return echo(k_fe_sensFrameCfgGet_rom, c_devIndex, p_data, gState.frame);
-}
+FRONTENDROM_KEPT(fe_sensChirpProfComnCfg_rom, fe_sensChirpProfComnCfgGet_rom, T_RL_API_SENS_CHIRP_PROF_COMN_CFG, profComn)
+FRONTENDROM_KEPT(fe_sensChirpProfTimeCfg_rom, fe_sensChirpProfTimeCfgGet_rom, T_RL_API_SENS_CHIRP_PROF_TIME_CFG, profTime)
+FRONTENDROM_KEPT(fe_sensPerChirpCfg_rom, fe_sensPerChirpCfgGet_rom, T_RL_API_SENS_PER_CHIRP_CFG, perChirpCfg)
+FRONTENDROM_KEPT(fe_sensPerChirpCtrl_rom, fe_sensPerChirpCtrlGet_rom, T_RL_API_SENS_PER_CHIRP_CTRL, perChirpCtrl)
+FRONTENDROM_KEPT(fe_sensFrameCfg_rom, fe_sensFrameCfgGet_rom, T_RL_API_SENS_FRAME_CFG, frame)
 
 T_RETURNTYPE fe_sensorStart_rom(uint8_t c_devIndex, const T_RL_API_SENSOR_START_CMD *p_data)
 {
@@ -624,14 +590,7 @@ T_RETURNTYPE fe_sensorStatusGet_rom(uint8_t c_devIndex, T_RL_API_SENSOR_STATUS_R
     });
 }
 
-T_RETURNTYPE rfs_cmdSensDynPwrSaveDis_rom(uint8_t c_devIndex, const T_RL_API_SENS_DYN_PWR_SAVE_DIS *p_data)
-{
-    return keep(k_rfs_cmdSensDynPwrSaveDis_rom, c_devIndex, p_data, gState.psDis);
-}
-T_RETURNTYPE rfs_cmdSensDynPwrSaveStsGet_rom(uint8_t c_devIndex, T_RL_API_SENS_DYN_PWR_SAVE_DIS *p_data)
-{
-    return echo(k_rfs_cmdSensDynPwrSaveStsGet_rom, c_devIndex, p_data, gState.psDis);
-}
+FRONTENDROM_KEPT(rfs_cmdSensDynPwrSaveDis_rom, rfs_cmdSensDynPwrSaveStsGet_rom, T_RL_API_SENS_DYN_PWR_SAVE_DIS, psDis)
 T_RETURNTYPE rfs_cmdSensLbCfg_rom(uint8_t c_devIndex, const T_RL_API_SENS_LOOPBACK_CFG *p_data)
 {
     return accept(k_rfs_cmdSensLbCfg_rom, c_devIndex, p_data);
@@ -657,6 +616,7 @@ FRONTENDROM_ACCEPT(rfs_cmdTxNDcSigMonCfg_rom, const T_RL_API_MON_TXN_DCSIG_CFG)
 FRONTENDROM_ACCEPT(rfs_cmdRxHpfDcSigMonCfg_rom, const T_RL_API_MON_RX_HPF_DCSIG_CFG)
 FRONTENDROM_ACCEPT(rfs_cmdPmClkMonCfg_rom, const T_RL_API_MON_PMCLK_DCSIG_CFG)
 #undef FRONTENDROM_ACCEPT
+#undef FRONTENDROM_KEPT
 
 T_RETURNTYPE rfs_cmdDbgPdMeas_rom(uint8_t c_devIndex, const T_RL_API_MON_DBG_PD_MEAS_CMD *p_cmdData,
                                   T_RL_API_MON_DBG_PD_MEAS_RSP *p_rspData)

@@ -22,9 +22,6 @@ QueueHandle_t gQueue;
 StaticEventGroup_t gGroupBuffer;
 EventGroupHandle_t gGroup;
 
-// Receivers of equal priority block in the order of their delays: 2, 3, 1.
-constexpr TickType_t kDelays[3] = {3, 1, 2};
-
 void busyUntil(TickType_t tick)
 {
     while (xTaskGetTickCount() < tick) {
@@ -52,36 +49,73 @@ SIM_TEST(KernelSync, SemaphoreCreationChecksItsCounts)
     EXPECT_EQ(xSemaphoreCreateBinaryStatic(nullptr), nullptr);
 }
 
-// The holder of a mutex runs at the priority of its most urgent waiter
-// until it gives the mutex back; tasks in between do not preempt it.
-SIM_TEST(KernelSync, MutexHolderInheritsTheWaitersPriority)
+namespace {
+
+// A holder at priority 1 takes the mutex (tracing `taken` when not 0),
+// busy-waits to each tick of `marks` tracing its priority there, gives the
+// mutex back and traces its priority once more; the waiters come and go
+// meanwhile.
+struct Holder {
+    int taken;
+    std::vector<TickType_t> marks;
+};
+const Holder *gHolder;
+
+struct Waiter {
+    const char *name;
+    UBaseType_t priority;
+    TaskFunction_t body;
+};
+
+void holderTracesItsPriority(const Holder &holder, const std::vector<Waiter> &waiters)
 {
     install();
     gMutex = xSemaphoreCreateMutexStatic(&gMutexBuffer);
-    spawn("high", 5, [](void *) {
-        vTaskDelay(1);
-        trace(20);
-        (void)xSemaphoreTake(gMutex, portMAX_DELAY);
-        trace(21);
-        EXPECT_EQ(xSemaphoreGetMutexHolder(gMutex), xTaskGetCurrentTaskHandle());
-        vTaskSuspend(nullptr);  // keeps the mutex
-    });
-    spawn("mid", 3, [](void *) {
-        vTaskDelay(2);
-        trace(30);
-        EXPECT_EQ(xSemaphoreGive(gMutex), pdFAIL);  // not the holder
-        vTaskSuspend(nullptr);
-    });
-    spawn("low", 1, [](void *) {
+    gHolder = &holder;
+    for (const Waiter &w : waiters) {
+        spawn(w.name, w.priority, w.body);
+    }
+    spawn("holder", 1, [](void *) {
         EXPECT_EQ(xSemaphoreTake(gMutex, 0), pdPASS);
-        trace(10);
-        busyUntil(5);
-        trace(static_cast<int>(uxTaskPriorityGet(nullptr)));
+        if (gHolder->taken != 0) {
+            trace(gHolder->taken);
+        }
+        for (const TickType_t mark : gHolder->marks) {
+            busyUntil(mark);
+            trace(static_cast<int>(uxTaskPriorityGet(nullptr)));
+        }
         EXPECT_EQ(xSemaphoreGive(gMutex), pdPASS);
         trace(static_cast<int>(uxTaskPriorityGet(nullptr)));
         vTaskEndScheduler();
     });
     run();
+}
+
+}  // namespace
+
+// The holder of a mutex runs at the priority of its most urgent waiter
+// until it gives the mutex back; tasks in between do not preempt it.
+SIM_TEST(KernelSync, MutexHolderInheritsTheWaitersPriority)
+{
+    const Holder holder{10, {5}};
+    holderTracesItsPriority(holder, {
+                                        {"high", 5,
+                                         [](void *) {
+                                             vTaskDelay(1);
+                                             trace(20);
+                                             (void)xSemaphoreTake(gMutex, portMAX_DELAY);
+                                             trace(21);
+                                             EXPECT_EQ(xSemaphoreGetMutexHolder(gMutex), xTaskGetCurrentTaskHandle());
+                                             vTaskSuspend(nullptr);  // keeps the mutex
+                                         }},
+                                        {"mid", 3,
+                                         [](void *) {
+                                             vTaskDelay(2);
+                                             trace(30);
+                                             EXPECT_EQ(xSemaphoreGive(gMutex), pdFAIL);  // not the holder
+                                             vTaskSuspend(nullptr);
+                                         }},
+                                    });
     EXPECT_EQ(events(), (std::vector<int>{10, 20, 5, 21, 30, 1}));
 }
 
@@ -89,31 +123,23 @@ SIM_TEST(KernelSync, MutexHolderInheritsTheWaitersPriority)
 // waiters that remain.
 SIM_TEST(KernelSync, InheritedPriorityFallsBackWhenTheWaiterTimesOut)
 {
-    install();
-    gMutex = xSemaphoreCreateMutexStatic(&gMutexBuffer);
-    spawn("impatient", 6, [](void *) {
-        vTaskDelay(1);
-        EXPECT_EQ(xSemaphoreTake(gMutex, 3), pdFAIL);
-        trace(60);
-        vTaskSuspend(nullptr);
-    });
-    spawn("patient", 4, [](void *) {
-        vTaskDelay(1);
-        (void)xSemaphoreTake(gMutex, portMAX_DELAY);
-        trace(40);
-        vTaskSuspend(nullptr);
-    });
-    spawn("holder", 1, [](void *) {
-        (void)xSemaphoreTake(gMutex, 0);
-        busyUntil(2);
-        trace(static_cast<int>(uxTaskPriorityGet(nullptr)));
-        busyUntil(6);
-        trace(static_cast<int>(uxTaskPriorityGet(nullptr)));
-        (void)xSemaphoreGive(gMutex);
-        trace(static_cast<int>(uxTaskPriorityGet(nullptr)));
-        vTaskEndScheduler();
-    });
-    run();
+    const Holder holder{0, {2, 6}};
+    holderTracesItsPriority(holder, {
+                                        {"impatient", 6,
+                                         [](void *) {
+                                             vTaskDelay(1);
+                                             EXPECT_EQ(xSemaphoreTake(gMutex, 3), pdFAIL);
+                                             trace(60);
+                                             vTaskSuspend(nullptr);
+                                         }},
+                                        {"patient", 4,
+                                         [](void *) {
+                                             vTaskDelay(1);
+                                             (void)xSemaphoreTake(gMutex, portMAX_DELAY);
+                                             trace(40);
+                                             vTaskSuspend(nullptr);
+                                         }},
+                                    });
     EXPECT_EQ(events(), (std::vector<int>{6, 60, 4, 40, 1}));
 }
 
@@ -197,52 +223,61 @@ SIM_TEST(KernelSync, QueueKeepsOrderFrontBackOverwriteAndPeek)
     run();
 }
 
-SIM_TEST(KernelSync, WaitingReceiversAndSendersAreServedMostUrgentFirst)
+namespace {
+
+// Three receivers wait on a one-place queue (each after its delay), then a
+// sender (after its delay) sends 1, 2 and 3; each receiver traces its id
+// times 10 plus the value it got.
+struct Receiver {
+    int id;
+    UBaseType_t priority;
+    TickType_t delay;
+};
+TickType_t gSenderDelay;
+
+void receiversTakeInTurn(const Receiver (&receivers)[3], TickType_t senderDelay)
 {
     install();
     gQueue = xQueueCreateStatic(1, sizeof(uint32_t), reinterpret_cast<uint8_t *>(gQueueStorage), &gQueueBuffer);
-    static int ids[3] = {1, 3, 2};
-    for (int &id : ids) {
-        spawn("receiver", static_cast<UBaseType_t>(2 + id), [](void *arg) {
+    gSenderDelay = senderDelay;
+    for (const Receiver &r : receivers) {
+        spawn("receiver", r.priority, [](void *arg) {
+            const Receiver &self = *static_cast<const Receiver *>(arg);
+            if (self.delay != 0) {
+                vTaskDelay(self.delay);
+            }
             uint32_t v = 0;
             (void)xQueueReceive(gQueue, &v, portMAX_DELAY);
-            trace(*static_cast<int *>(arg) * 10 + static_cast<int>(v));
+            trace(self.id * 10 + static_cast<int>(v));
             vTaskSuspend(nullptr);
-        }, &id);
+        }, const_cast<Receiver *>(&r));
     }
     spawn("sender", 1, [](void *) {
+        if (gSenderDelay != 0) {
+            vTaskDelay(gSenderDelay);
+        }
         for (uint32_t v = 1; v <= 3; ++v) {
             (void)xQueueSend(gQueue, &v, portMAX_DELAY);
         }
         vTaskEndScheduler();
     });
     run();
+}
+
+}  // namespace
+
+SIM_TEST(KernelSync, WaitingReceiversAndSendersAreServedMostUrgentFirst)
+{
+    static const Receiver receivers[3] = {{1, 3, 0}, {3, 5, 0}, {2, 4, 0}};
+    receiversTakeInTurn(receivers, 0);
     EXPECT_EQ(events(), (std::vector<int>{31, 22, 13}));
 }
 
+// Receivers of equal priority block in the order of their delays: 2, 3, 1.
 SIM_TEST(KernelSync, WaitersOfEqualPriorityAreServedInTheOrderTheyCame)
 {
-    install();
-    gQueue = xQueueCreateStatic(1, sizeof(uint32_t), reinterpret_cast<uint8_t *>(gQueueStorage), &gQueueBuffer);
-    static int ids[3] = {1, 2, 3};
-    for (int &id : ids) {
-        spawn("receiver", 3, [](void *arg) {
-            const int self = *static_cast<int *>(arg);
-            vTaskDelay(kDelays[self - 1]);
-            uint32_t v = 0;
-            (void)xQueueReceive(gQueue, &v, portMAX_DELAY);
-            trace(self * 10 + static_cast<int>(v));
-            vTaskSuspend(nullptr);
-        }, &id);
-    }
-    spawn("sender", 1, [](void *) {
-        vTaskDelay(10);
-        for (uint32_t v = 1; v <= 3; ++v) {
-            (void)xQueueSend(gQueue, &v, portMAX_DELAY);
-        }
-        vTaskEndScheduler();
-    });
-    run();
+    static const Receiver receivers[3] = {{1, 3, 3}, {2, 3, 1}, {3, 3, 2}};
+    receiversTakeInTurn(receivers, 10);
     EXPECT_EQ(events(), (std::vector<int>{21, 32, 13}));
 }
 

@@ -160,6 +160,21 @@ SIM_TEST(ShmLog, ReaderDropsControlBytesAndSplitsAtItsBuffer)
     EXPECT_EQ(std::string(buf.data()), std::string(10, 'p'));
 }
 
+// A buffer of no characters (3 bytes: bufSize + 3) is refused: nothing is
+// stored and the ring keeps its line.
+SIM_TEST(ShmLog, ReaderRefusesABufferOfNoCharacters)
+{
+    DebugP_shmLogWriterInit(&gRing, SOC_CORE_ID_M4F);
+    putLine(40, 'q');
+    const uint32_t rd = gRing.rdIndex;
+    std::vector<char> buf(DebugP_SHM_LOG_BUF_SIZE + 3u, '#');  // the caller owns the first 3
+    EXPECT_EQ(DebugP_shmLogReaderGetString(&gRing, buf.data(), 0u), 0u);
+    EXPECT_EQ(std::count(buf.begin(), buf.end(), '#'), static_cast<std::ptrdiff_t>(buf.size()));
+    EXPECT_EQ(gRing.rdIndex, rd);
+    EXPECT_EQ(DebugP_shmLogReaderGetString(&gRing, buf.data(), 130u), 40u);  // the line, whole
+    EXPECT_EQ(std::string(buf.data()), std::string(40, 'q'));
+}
+
 SIM_TEST(MemTraceLog, WrapsItsBufferAndKeepsTheLatestText)
 {
     gDebugMemLogWriteIndex = 0;

@@ -18,20 +18,42 @@ namespace {
 
 struct mq_attr oneByte = {0, 1, 1, 0};
 
+// The time `ns` nanoseconds after `at`.
+struct timespec later(struct timespec at, long ns)
+{
+    at.tv_nsec += ns;
+    if (at.tv_nsec >= 1000000000L) {
+        at.tv_sec += 1;
+        at.tv_nsec -= 1000000000L;
+    }
+    return at;
+}
+
 void timedSendOnAFullQueue()
 {
     const mqd_t q = mq_open("/full", 0xA002, 0, &oneByte);
     ASSERT_GT(q, 0);
     const char m = 1;
     ASSERT_EQ(mq_send(q, &m, 1, 0), 0);
+    // A time between two ticks is not reached before the later one (1 ms each).
+    const struct {
+        long ns;
+        uint32_t ticks;
+    } cases[] = {{1, 1}, {250500000L, 251}};
+    for (const auto &c : cases) {
+        struct timespec now;
+        ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &now), 0);
+        const uint32_t from = ClockP_getTicks();
+        const struct timespec until = later(now, c.ns);
+        errno = 0;
+        EXPECT_EQ(mq_timedsend(q, &m, 1, 0, &until), -1);
+        EXPECT_EQ(errno, ETIMEDOUT);
+        EXPECT_EQ(ClockP_getTicks() - from, c.ticks) << c.ns << " ns";
+    }
     struct timespec at;
     ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &at), 0);
     const uint32_t start = ClockP_getTicks();
-    at.tv_nsec += 250000000L;  // 250 ms from now
-    if (at.tv_nsec >= 1000000000L) {
-        at.tv_sec += 1;
-        at.tv_nsec -= 1000000000L;
-    }
+    at = later(at, 250000000L);  // 250 ms from now
     errno = 0;
     EXPECT_EQ(mq_timedsend(q, &m, 1, 0, &at), -1);
     EXPECT_EQ(errno, ETIMEDOUT);
@@ -61,6 +83,7 @@ void queueErrors()
     };
     struct mq_attr tooBig = {0, 1, 257, 0};
     struct mq_attr noRoom = {0, 0, 1, 0};
+    struct mq_attr tooMany = {0, static_cast<long>(0x100000001LL), 1, 0};  // 2^32 + 1 where long has 64 bits
     const mqd_t q = mq_open("/q", 0xA002, 0, &oneByte);
     ASSERT_GT(q, 0);
     char buf[2] = {'x', 'y'};
@@ -71,6 +94,7 @@ void queueErrors()
         {"exclusive create of an existing one", mq_open("/q", 0xA802, 0, &oneByte), EEXIST},
         {"message too large for the layer", mq_open("/r", 0xA002, 0, &tooBig), EINVAL},
         {"no messages", mq_open("/r", 0xA002, 0, &noRoom), EINVAL},
+        {"more messages than a queue can count", mq_open("/r", 0xA002, 0, &tooMany), EINVAL},
         {"name too long", mq_open("/a-name-of-more-than-31-characters", 0xA002, 0, &oneByte), ENAMETOOLONG},
         {"send longer than a message", mq_send(q, buf, 2, 0), EMSGSIZE},
         {"send on a closed descriptor", mq_send(99, buf, 1, 0), EBADF},
@@ -93,6 +117,9 @@ void queueErrors()
     errno = 0;
     EXPECT_EQ(mq_receive(q, buf, 0, nullptr), -1);
     EXPECT_EQ(errno, EMSGSIZE);
+    errno = 0;
+    EXPECT_EQ(mq_open("/r", 0xA002, 0, &tooMany), -1);
+    EXPECT_EQ(errno, EINVAL);
     errno = 0;
     EXPECT_EQ(mq_close(77), -1);
     EXPECT_EQ(errno, EBADF);
@@ -155,7 +182,29 @@ void threadsRunAtTheirPriorityAndJoin()
     EXPECT_EQ(gOrder[1], 2);
 }
 
+void *nothing(void *arg) { return arg; }
+
+// A handle kept past its join names no thread, even where a later thread
+// took the joined one's memory.
+void joinedHandlesNameNoThread()
+{
+    static int ids[2] = {1, 2};
+    pthread_t first, second;
+    void *result = nullptr;
+    ASSERT_EQ(pthread_create(&first, nullptr, nothing, &ids[0]), 0);
+    ASSERT_EQ(pthread_join(first, &result), 0);
+    ASSERT_EQ(pthread_create(&second, nullptr, nothing, &ids[1]), 0);
+    result = nullptr;
+    EXPECT_EQ(pthread_join(first, &result), ESRCH);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(pthread_join(second, &result), 0);
+    EXPECT_EQ(result, &ids[1]);
+    EXPECT_EQ(pthread_join(second, &result), ESRCH);
+}
+
 }  // namespace
+
+SIM_TEST(Posix, JoinedHandlesNameNoThread) { rtos::runInTask(joinedHandlesNameNoThread); }
 
 SIM_TEST(Posix, TimedSendOnAFullQueueTimesOutAtTheTimeAsked) { rtos::runInTask(timedSendOnAFullQueue); }
 

@@ -1,5 +1,6 @@
 // I2C driver on the simulated I2C module: a memory at 0x50 and a
 // temperature sensor at 0x4B on the bus.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -494,20 +495,32 @@ SIM_TEST(I2cTarget, ControllerWritesABlockAndReadsItBack)
     I2C_close(h);
 }
 
-// A remote controller that stops after 5 of the 16 bytes the target takes:
-// the transaction ends at the stop with the count it got.
-SIM_TEST(I2cTarget, ControllerThatStopsEarly)
+// A remote controller that writes fewer or more bytes than the target's
+// read buffer holds: the transaction ends at the stop with the bytes stored,
+// nothing past the buffer is written, and bytes beyond it fail the transfer.
+SIM_TEST(I2cTarget, ControllerWritesFewerOrMoreBytesThanTheBufferHolds)
 {
     start();
     I2C_Handle h = open(kInterrupt);
     ASSERT_NE(h, nullptr);
-    const std::vector<uint8_t> sent = block(5, 0x80);
-    sim::i2c::external_transfer(kOwn, sent, 0);
-    uint8_t in[16] = {};
-    I2C_Transaction t = targetTxn(nullptr, 0, in, sizeof(in));
-    EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_SUCCESS);
-    EXPECT_EQ(t.readCount, 5u);
-    EXPECT_EQ(std::vector<uint8_t>(in, in + 5), sent);
+    const struct {
+        uint32_t sent;
+        size_t room;
+        int32_t result;
+    } cases[] = {{5, 16, I2C_STS_SUCCESS}, {8, 4, I2C_STS_ERR}};
+    for (const auto &c : cases) {
+        const std::vector<uint8_t> sent = block(c.sent, 0x80);
+        sim::i2c::external_transfer(kOwn, sent, 0);
+        uint8_t in[20];
+        std::memset(in, 0xEE, sizeof(in));
+        I2C_Transaction t = targetTxn(nullptr, 0, in, c.room);
+        EXPECT_EQ(I2C_transfer(h, &t), c.result) << c.sent << " bytes";
+        const size_t stored = std::min<size_t>(c.sent, c.room);
+        EXPECT_EQ(t.readCount, stored) << c.sent << " bytes";
+        EXPECT_EQ(std::vector<uint8_t>(in, in + stored), std::vector<uint8_t>(sent.begin(), sent.begin() + stored));
+        EXPECT_EQ(std::vector<uint8_t>(in + stored, in + sizeof(in)), std::vector<uint8_t>(sizeof(in) - stored, 0xEE))
+            << c.sent << " bytes";
+    }
     I2C_close(h);
 }
 

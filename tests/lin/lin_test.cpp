@@ -1,6 +1,7 @@
 // The LIN register layer through the simulated module, and the module's
 // frames, characters, checksums, timing and interrupt lines in internal
 // loopback.
+#include <string>
 #include <vector>
 
 #include <drivers/lin/lin.h>
@@ -11,6 +12,7 @@
 
 #include "hw_access.h"
 #include "sim/models/lin.h"
+#include "sim/settings.h"
 #include "sim/testing.h"
 
 namespace {
@@ -215,6 +217,137 @@ SIM_TEST(LinModel, ClassicAndEnhancedChecksums)
     EXPECT_EQ(frames[0].checksum, 0x6Cu);
     EXPECT_EQ(frames[1].checksum, 0xFDu);
     EXPECT_EQ(rd(RGL_APP_LIN_SCIFLR) & 0x20000000u, 0u);  // no checksum error in loopback
+}
+
+// LIN 2.x: the diagnostic identifiers 0x3C to 0x3F take the classic checksum
+// whatever type is configured; 0x3B, below them, the configured enhanced one.
+SIM_TEST(LinModel, DiagnosticIdentifiersTakeTheClassicChecksum)
+{
+    start();
+    LIN_initModule(kBase);  // enhanced
+    LIN_enableIntLoopback(kBase);
+    const struct {
+        uint16_t id;
+        uint16_t length;
+        uint16_t data[8];
+        uint8_t checksum;
+    } cases[] = {
+        {0x3B, 1, {0x01}, 0x03},  // enhanced: ~(0xFB + 0x01)
+        {0x3C, 8, {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0x00},  // the sleep command, classic
+        {0x3F, 1, {0x01}, 0xFE},  // classic: ~0x01
+    };
+    for (const auto &c : cases) {
+        sendFrame(c.id, c.data, c.length);
+    }
+    const std::vector<sim::lin::Frame> &frames = sim::lin::frames();
+    ASSERT_EQ(frames.size(), 3u);
+    for (uint32_t i = 0; i < 3; i++) {
+        EXPECT_EQ(frames[i].checksum, cases[i].checksum) << "identifier " << cases[i].id;
+    }
+}
+
+namespace {
+// A responder on the bus answering the node's schedule (its commander, at
+// 19200 bit/s, LIN 2.x checksums), with an identifier nobody answers before
+// the last frame. Per header: the flag that ended it and when, from the
+// header's end.
+constexpr uint8_t kUnansweredId = 0x01;
+constexpr uint32_t kFlagTxReady = 0x100u;
+constexpr uint32_t kFlagRxReady = 0x200u;
+constexpr uint32_t kFlagNoResponse = 0x08000000u;
+constexpr uint32_t kFlagChecksum = 0x20000000u;
+// One bit at prescaler 130 and no divider at 40 MHz (19084 bit/s).
+const sim::Time kResponderBit = sim::time_of_clock_tick(16u * 131u, 40000000u);
+struct Answer {
+    uint8_t id;
+    uint32_t flag;
+    sim::Time after;
+};
+std::vector<Answer> gAnswers;
+uint16_t gUnansweredLength;
+
+void answerTheSchedule()
+{
+    start();
+    LIN_initModule(kBase);  // enhanced checksum, parity
+    LIN_enterSoftwareReset(kBase);
+    LIN_setLINMode(kBase, LIN_MODE_LIN_RESPONDER);
+    LIN_setBaudRatePrescaler(kBase, 130u, 0u);
+    LIN_exitSoftwareReset(kBase);
+    // The node's schedule: requests answered here, frames it publishes.
+    const struct {
+        uint8_t id;
+        uint16_t length;
+        bool respond;
+    } rows[] = {
+        {0x23, 4, true},  {0x30, 8, true},  {0x15, 6, true}, {0x1A, 3, false}, {0x1E, 8, false},
+        {0x2F, 5, false}, {0x3C, 8, false}, {kUnansweredId, 0, false}, {0x12, 2, false},
+    };
+    const uint16_t data[8] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    gAnswers.clear();
+    for (const auto &row : rows) {
+        while ((rd(RGL_APP_LIN_SCIFLR) & LIN_INT_ID) == 0u) {
+        }
+        const sim::Time header = bus().now();
+        const uint8_t id = static_cast<uint8_t>(LIN_getRxIdentifier(kBase) & 0x3Fu);
+        LIN_clearInterruptStatus(kBase, LIN_INT_ID);
+        // As the programs do: the length is set after the header.
+        LIN_setFrameLength(kBase, row.length != 0u ? row.length : gUnansweredLength);
+        if (row.respond) {
+            LIN_sendData(kBase, data);
+        }
+        const uint32_t ends = row.respond ? kFlagTxReady : (kFlagRxReady | kFlagChecksum | kFlagNoResponse);
+        uint32_t flags;
+        while (((flags = rd(RGL_APP_LIN_SCIFLR)) & ends) == 0u) {
+        }
+        gAnswers.push_back({id, flags & ends, bus().now() - header});
+        uint16_t rx[8];
+        LIN_getData(kBase, rx);  // takes a received frame
+        LIN_clearInterruptStatus(kBase, ends);
+    }
+}
+
+void runTheSchedule(uint16_t unansweredLength)
+{
+    sim::settings_clear();
+    std::string error;
+    for (const char *a : {"lin.node.enhanced=1", "lin.node.unknown_id=0x01"}) {
+        ASSERT_TRUE(sim::settings_set_assignment(a, &error)) << error;
+    }
+    gUnansweredLength = unansweredLength;
+    sim::testing::run_on_core(answerTheSchedule);
+    sim::settings_clear();
+    ASSERT_EQ(gAnswers.size(), 9u);
+}
+}  // namespace
+
+// A responder set to the enhanced checksum takes a LIN 2.x commander's sleep
+// command (classic) and its other frames (enhanced).
+TEST(LinModel, ResponderTakesTheSleepCommandWithTheClassicChecksum)
+{
+    runTheSchedule(8);
+    for (const Answer &a : gAnswers) {
+        if (a.id != kUnansweredId) {
+            EXPECT_EQ(a.flag, a.id == 0x23 || a.id == 0x30 || a.id == 0x15 ? kFlagTxReady : kFlagRxReady)
+                << "identifier 0x" << std::hex << int(a.id);
+        }
+    }
+    EXPECT_EQ(gAnswers[6].id, 0x3Cu);
+}
+
+// No response: 1.4 x the nominal response of N data bytes and the checksum,
+// 14 x (N + 1) bit times after the header, for the length set after it.
+TEST(LinModel, NoResponseAfterOnePointFourNominalResponses)
+{
+    for (const uint16_t n : {1u, 4u, 8u}) {
+        runTheSchedule(n);
+        const Answer &a = gAnswers[7];
+        EXPECT_EQ(a.id, kUnansweredId);
+        EXPECT_EQ(a.flag, kFlagNoResponse) << n << " bytes";
+        const sim::Time due = 14u * (n + 1u) * kResponderBit;
+        EXPECT_GE(a.after + kResponderBit / 2, due) << n << " bytes";
+        EXPECT_LT(a.after, due + kResponderBit / 2) << n << " bytes";
+    }
 }
 
 SIM_TEST(LinModel, WrongParityRaisesTheParityErrorNotTheIdentifier)

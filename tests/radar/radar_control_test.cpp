@@ -434,6 +434,58 @@ SIM_TEST(RadarControl, DeinitReturnsEveryProfileToTheHeap)
     }
 }
 
+// A deinit whose clock-off or power-off fails leaves the link up and the
+// block as it was: the retry runs every step and succeeds.
+SIM_TEST(RadarControl, DeinitFailingBeforeTheLinkCanBeRetried)
+{
+    const struct {
+        const char *entry;
+        int32_t ctrlErr;
+    } cases[] = {
+        {"fe_fecssDevClockCtrl_rom", ZEVEDO_EDEVICECTRL},
+        {"fe_fecssDevPwrOff_rom", ZEVEDO_EPOWEROFF},
+    };
+    start();
+    for (const auto &c : cases) {
+        FrontEndRom_reset();
+        Run r = runTo(6);
+        ASSERT_EQ(r.failedStep, 0) << c.entry;
+        ASSERT_EQ(FrontEndRom_setResult(c.entry, kRomFault, 0), 0) << c.entry;
+        int32_t err = 0;
+        EXPECT_EQ(Zevedo_deinit(r.h, &err), -1) << c.entry;
+        EXPECT_EQ(err, code(c.ctrlErr, kRomFault)) << c.entry;
+        EXPECT_EQ(FrontEndRom_callCount("fe_fecssLibDeInit_rom"), 0u) << c.entry;
+        EXPECT_NE(fe_DrvGetHandle()->w_ActiveDevInit, 0u) << c.entry;
+        EXPECT_EQ(gZevedo_MCB.deviceMap, 1u) << c.entry;
+        FrontEndRom_setResult(c.entry, 0, 0);
+        EXPECT_EQ(Zevedo_deinit(r.h, &err), 0) << c.entry << " retry: " << err;
+        EXPECT_EQ(fe_DrvGetHandle()->w_ActiveDevInit, 0u) << c.entry;
+    }
+}
+
+// Init without an error record does nothing; a second init without deinit
+// keeps the profiles added before it (listed, their handles usable).
+SIM_TEST(RadarControl, InitWithoutErrorRecordAndSecondInit)
+{
+    start();
+    const Zevedo_InitCfg_t init = initCfg();
+    EXPECT_EQ(Zevedo_init(&init, nullptr), nullptr);
+    EXPECT_EQ(FrontEndRom_callCount("fe_fecssLibInit_rom"), 0u);
+
+    int32_t err = 0;
+    Zevedo_Handle h = Zevedo_init(&init, &err);
+    ASSERT_NE(h, nullptr);
+    Config cfg = addTwoProfiles(h);
+    ASSERT_EQ(Zevedo_init(&init, &err), h) << err;
+    uint32_t n = 0;
+    ASSERT_EQ(Zevedo_getNumProfiles(h, &n, &err), 0);
+    EXPECT_EQ(n, 2u);
+    const Zevedo_OpenCfg_t open = openCfg(false);
+    ASSERT_EQ(Zevedo_open(h, &open, &err), 0);
+    EXPECT_EQ(Zevedo_config(h, &cfg.ctrl, &err), 0) << err;
+    ASSERT_EQ(Zevedo_deinit(h, &err), 0);
+}
+
 SIM_TEST(RadarControl, SpawnPoolOverflowsAtTheFifthAndRunsNewestFirst)
 {
     start();

@@ -120,3 +120,50 @@ SIM_TEST(RadarStore, ListLibrary)
     EXPECT_EQ(list, &c);
     EXPECT_EQ(c.p_prev, nullptr);
 }
+
+// Calls outside the control block's life are refused (there is no mutex to
+// wait on), and a deleted profile's handle is refused even where its memory
+// now holds a chirp.
+SIM_TEST(RadarStore, RefusesCallsOutsideTheBlocksLifeAndDeletedProfiles)
+{
+    start();
+    int32_t err = 0;
+    const T_RL_API_SENS_CHIRP_PROF_COMN_CFG comn = profileComn(128);
+    const T_RL_API_SENS_CHIRP_PROF_TIME_CFG time = profileTime(100);
+    const T_RL_API_SENS_PER_CHIRP_CFG cfg{};
+    const T_RL_API_SENS_PER_CHIRP_CTRL ctrl{};
+    EXPECT_EQ(Zevedo_addProfile(&gZevedo_MCB, &comn, &time, &err), nullptr);  // before init
+    EXPECT_EQ(err, code(ZEVEDO_EINVAL, 0));
+
+    const Zevedo_InitCfg_t init = initCfg();
+    Zevedo_Handle h = Zevedo_init(&init, &err);
+    ASSERT_NE(h, nullptr);
+    Zevedo_ProfileHandle gone = Zevedo_addProfile(h, &comn, &time, &err);
+    ASSERT_NE(gone, nullptr);
+    ASSERT_EQ(Zevedo_deinit(h, &err), 0);
+    EXPECT_EQ(Zevedo_addChirp(gone, &cfg, &ctrl, &err), nullptr);  // a profile of the de-initialised block
+    EXPECT_EQ(err, code(ZEVEDO_EINVAL, 0));
+
+    h = Zevedo_init(&init, &err);
+    ASSERT_NE(h, nullptr);
+    Zevedo_ProfileHandle deleted = Zevedo_addProfile(h, &comn, &time, &err);
+    Zevedo_ProfileHandle kept = Zevedo_addProfile(h, &comn, &time, &err);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(Zevedo_delProfile(h, deleted, &err), 0);
+    Zevedo_ChirpHandle chirp = Zevedo_addChirp(kept, &cfg, &ctrl, &err);
+    ASSERT_EQ(static_cast<void *>(chirp), static_cast<void *>(deleted));  // the memory was reused
+    T_RL_API_SENS_CHIRP_PROF_COMN_CFG comnOut{};
+    T_RL_API_SENS_CHIRP_PROF_TIME_CFG timeOut{};
+    EXPECT_EQ(Zevedo_getProfileCfg(deleted, &comnOut, &timeOut, &err), -1);
+    EXPECT_EQ(err, code(ZEVEDO_EINVAL, 0));
+    uint32_t n = 7;
+    EXPECT_EQ(Zevedo_getNumChirps(deleted, &n, &err), -1);
+    EXPECT_EQ(n, 7u);
+    Zevedo_ChirpHandle found = chirp;
+    EXPECT_EQ(Zevedo_getChirpHandle(deleted, 1, &found, &err), -1);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(Zevedo_delChirp(deleted, chirp, &err), -1);
+    EXPECT_EQ(Zevedo_addChirp(deleted, &cfg, &ctrl, &err), nullptr);
+    EXPECT_EQ(kept->numChirps, 1u);
+    EXPECT_EQ(chirp->ptrZevedoProfile, kept);
+}

@@ -258,6 +258,25 @@ SIM_TEST(UartDriver, TimeoutsInEveryModeFreeTheSlotAndLeaveNothingBehind)
     }
 }
 
+// A polled write longer than its time-out (200 characters at 115200 bit/s
+// take 17 ms) stops at the tick its time-out ends, with the count it sent.
+SIM_TEST(UartDriver, PolledWriteStopsAtItsTimeout)
+{
+    start();
+    UART_Handle h = openWith(params(UART_XFER_MODE_POLLED));
+    for (const uint32_t timeout : {0u, 5u}) {
+        UART_Transaction t;
+        const uint32_t before = ClockP_getTicks();
+        EXPECT_EQ(write(h, std::string(200, 'w'), &t, timeout), SystemP_TIMED_OUT) << timeout;
+        EXPECT_EQ(ClockP_getTicks() - before, timeout);
+        EXPECT_EQ(t.status, UART_XFER_STATUS_TIMEOUT);
+        EXPECT_GT(t.count, 0u);
+        EXPECT_LT(t.count, 200u);
+        EXPECT_EQ(h->object->writeTrans, nullptr);
+    }
+    UART_close(h);
+}
+
 SIM_TEST(UartDriver, LineErrorsFailTheReadWithTheirStatus)
 {
     start();

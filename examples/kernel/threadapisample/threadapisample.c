@@ -39,7 +39,7 @@ typedef struct {
     mqd_t queue;
 } WorkerThreadResources;
 
-/* A thread handle as a number for the log (addresses fit 32 bits). */
+/* A thread handle as a number for the log (handles are small thread numbers). */
 static int threadId(pthread_t thread) { return (int)(uintptr_t)thread; }
 
 static void *prvWorkerThread(void *pvArgs)

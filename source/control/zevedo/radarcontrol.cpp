@@ -37,21 +37,33 @@ int32_t resultOf(const int32_t *errCode)
 
 extern "C" {
 
+bool Zevedo_isLive(const Zevedo_MCB_t *ptrMCB) { return ptrMCB == &gZevedo_MCB && ptrMCB->deviceMap != 0u; }
+
 Zevedo_Handle Zevedo_init(const Zevedo_InitCfg_t *ptrCtrlInitCfg, int32_t *errCode)
 {
+    // Without an error record there is nowhere to report to: nothing is done.
+    if (errCode == nullptr) {
+        return nullptr;
+    }
     (void)clearErr(errCode);
     if (ptrCtrlInitCfg == nullptr) {
         (void)invalid(errCode);
         return nullptr;
     }
     Zevedo_MCB_t *mcb = &gZevedo_MCB;
+    // A second init without deinit keeps the profile store: its profiles
+    // stay listed (and their handles valid) instead of being lost in the
+    // private heap.
+    Zevedo_ListNode_t *const profiles = Zevedo_isLive(mcb) ? mcb->ptrProfileList : nullptr;
     std::memset(mcb, 0, sizeof(*mcb));
-    mcb->deviceMap = 1u;
     mcb->initCfg = *ptrCtrlInitCfg;
+    mcb->ptrProfileList = profiles;
     int32_t status = SemaphoreP_constructMutex(&mcb->cfgSemHandle);
     DebugP_assert(SystemP_SUCCESS == status);
     status = SemaphoreP_constructBinary(&mcb->linkSemHandle, 0u);
     DebugP_assert(SystemP_SUCCESS == status);
+    // Set once the semaphores exist: the block is live from here to deinit.
+    mcb->deviceMap = 1u;
     (void)Zevedo_initLink(mcb, errCode);
     return (resultOf(errCode) == 0) ? mcb : nullptr;
 }

@@ -47,6 +47,12 @@ bool onList(Zevedo_ListNode_t *list, const void *record)
     return false;
 }
 
+// A profile handle is served only while its profile is on the live control
+// block's list: a deleted profile's handle is refused even where its memory
+// now holds another record (it would read as a profile). A handle whose
+// memory went to a newer profile names that profile.
+bool isListed(Zevedo_ProfileHandle profile) { return Zevedo_isOwnProfile(&gZevedo_MCB, profile); }
+
 void deleteProfileAndChirps(Zevedo_MCB_t *mcb, Zevedo_Profile_t *profile)
 {
     while (profile->ptrChirpList != nullptr) {
@@ -82,6 +88,9 @@ void Zevedo_internalFlush(Zevedo_MCB_t *ptrMCB)
 
 bool Zevedo_isOwnProfile(Zevedo_MCB_t *ptrMCB, Zevedo_ProfileHandle profileHandle)
 {
+    if (!Zevedo_isLive(ptrMCB)) {
+        return false;  // no mutex to take, no profiles
+    }
     Lock lock(ptrMCB);
     return onList(ptrMCB->ptrProfileList, profileHandle);
 }
@@ -94,7 +103,8 @@ Zevedo_ProfileHandle Zevedo_addProfile(Zevedo_Handle handle, const T_RL_API_SENS
         HeapP_construct(&gZelHeapObj, gZelHeapMem, sizeof(gZelHeapMem));
         isHeapMemAllocated = true;
     }
-    if (handle == nullptr || ptrProfileCfg == nullptr || ptrProfileTimeCfg == nullptr) {
+    // A block before init or after deinit has no mutex: refused.
+    if (handle == nullptr || ptrProfileCfg == nullptr || ptrProfileTimeCfg == nullptr || !Zevedo_isLive(handle)) {
         (void)Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
         return nullptr;
     }
@@ -115,7 +125,7 @@ Zevedo_ProfileHandle Zevedo_addProfile(Zevedo_Handle handle, const T_RL_API_SENS
 int32_t Zevedo_delProfile(Zevedo_Handle handle, Zevedo_ProfileHandle profileHandle, int32_t *errCode)
 {
     (void)clearErr(errCode);
-    if (handle == nullptr || profileHandle == nullptr) {
+    if (handle == nullptr || profileHandle == nullptr || !Zevedo_isLive(handle)) {
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
     Lock lock(handle);
@@ -131,7 +141,7 @@ int32_t Zevedo_delProfile(Zevedo_Handle handle, Zevedo_ProfileHandle profileHand
 int32_t Zevedo_getNumProfiles(Zevedo_Handle handle, uint32_t *numProfiles, int32_t *errCode)
 {
     (void)clearErr(errCode);
-    if (handle == nullptr || numProfiles == nullptr) {
+    if (handle == nullptr || numProfiles == nullptr || !Zevedo_isLive(handle)) {
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
     Lock lock(handle);
@@ -147,7 +157,7 @@ int32_t Zevedo_getProfileHandle(Zevedo_Handle handle, uint8_t profileId, Zevedo_
                                 int32_t *errCode)
 {
     (void)clearErr(errCode);
-    if (handle == nullptr || profileHandle == nullptr) {
+    if (handle == nullptr || profileHandle == nullptr || !Zevedo_isLive(handle)) {
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
     Lock lock(handle);
@@ -164,7 +174,8 @@ int32_t Zevedo_getProfileCfg(Zevedo_ProfileHandle profileHandle, T_RL_API_SENS_C
                              T_RL_API_SENS_CHIRP_PROF_TIME_CFG *ptrProfileTimeCfg, int32_t *errCode)
 {
     (void)clearErr(errCode);
-    if (profileHandle == nullptr || ptrProfileCfg == nullptr || ptrProfileTimeCfg == nullptr) {
+    if (profileHandle == nullptr || ptrProfileCfg == nullptr || ptrProfileTimeCfg == nullptr ||
+        !isListed(profileHandle)) {
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
     Zevedo_Profile_t *ptrZevedoProfile = profileHandle;
@@ -177,7 +188,7 @@ int32_t Zevedo_getProfileCfg(Zevedo_ProfileHandle profileHandle, T_RL_API_SENS_C
 int32_t Zevedo_flushCfg(Zevedo_Handle handle, int32_t *errCode)
 {
     (void)clearErr(errCode);
-    if (handle == nullptr) {
+    if (handle == nullptr || !Zevedo_isLive(handle)) {
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
     Lock lock(handle);
@@ -194,7 +205,7 @@ Zevedo_ChirpHandle Zevedo_addChirp(Zevedo_ProfileHandle profileHandle, const T_R
         return nullptr;
     }
     // A deleted profile is no longer on the control block's list.
-    if (!Zevedo_isOwnProfile(&gZevedo_MCB, profileHandle)) {
+    if (!isListed(profileHandle)) {
         (void)Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
         return nullptr;
     }
@@ -219,7 +230,8 @@ Zevedo_ChirpHandle Zevedo_addChirp(Zevedo_ProfileHandle profileHandle, const T_R
 int32_t Zevedo_delChirp(Zevedo_ProfileHandle profileHandle, Zevedo_ChirpHandle chirpHandle, int32_t *errCode)
 {
     (void)clearErr(errCode);
-    if (profileHandle == nullptr || chirpHandle == nullptr || profileHandle->numChirps == 0u) {
+    if (profileHandle == nullptr || chirpHandle == nullptr || !isListed(profileHandle) ||
+        profileHandle->numChirps == 0u) {
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
     Zevedo_Profile_t *ptrZevedoProfile = profileHandle;
@@ -237,7 +249,7 @@ int32_t Zevedo_delChirp(Zevedo_ProfileHandle profileHandle, Zevedo_ChirpHandle c
 int32_t Zevedo_getNumChirps(Zevedo_ProfileHandle profileHandle, uint32_t *numChirps, int32_t *errCode)
 {
     (void)clearErr(errCode);
-    if (profileHandle == nullptr || numChirps == nullptr) {
+    if (profileHandle == nullptr || numChirps == nullptr || !isListed(profileHandle)) {
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
     Zevedo_Profile_t *ptrZevedoProfile = profileHandle;
@@ -254,6 +266,9 @@ int32_t Zevedo_getChirpHandle(Zevedo_ProfileHandle profileHandle, uint32_t chirp
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
     *chirpHandle = nullptr;
+    if (!isListed(profileHandle)) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
     Zevedo_Profile_t *ptrZevedoProfile = profileHandle;
     DebugP_assert(ptrZevedoProfile->ptrZevedoMCB != NULL);
     Lock lock(profileHandle->ptrZevedoMCB);

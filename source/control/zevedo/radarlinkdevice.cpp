@@ -184,15 +184,18 @@ int32_t Zevedo_deinitZevedoLink(Zevedo_MCB_t *ptrMCB, int32_t *errCode)
 {
     T_RL_API_FECSS_DEV_CLK_CTRL_CMD &clk = ptrMCB->initCfg.fecDevClkCtrlCmd;
     clk.c_ApllClkCtrl = kApllOff;
+    // A failed clock-off or power-off ends the deinit with the link still
+    // up, so that a retry can run every step again (with the link torn
+    // down, the retry's front-end calls could only fail).
     T_RETURNTYPE r = rl_fecssDevClockCtrl(kDev, &clk);
     if (r != 0) {
-        (void)Zevedo_fail(errCode, ZEVEDO_EDEVICECTRL, r);
+        return Zevedo_fail(errCode, ZEVEDO_EDEVICECTRL, r);
     }
     T_RL_API_FECSS_DEV_PWR_OFF_CMD pwrOff{};
     pwrOff.c_RetentionMode = kRetentionMode;
     r = rl_fecssDevPwrOff(kDev, &pwrOff);
     if (r != 0) {
-        (void)Zevedo_fail(errCode, ZEVEDO_EPOWEROFF, r);
+        return Zevedo_fail(errCode, ZEVEDO_EPOWEROFF, r);
     }
     r = rl_ZevedoLinkDeInit(ptrMCB->deviceMap);
     if (r != 0) {

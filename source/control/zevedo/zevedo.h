@@ -196,6 +196,8 @@ extern uint32_t AppDebugData[16];
 
 /* ---- Control ----------------------------------------------------------------- */
 
+/** Null without an error record (nothing done). A second init without deinit
+ *  keeps the profiles and chirps already added. */
 Zevedo_Handle Zevedo_init(const Zevedo_InitCfg_t *ptrCtrlInitCfg, int32_t *errCode);
 int32_t Zevedo_factoryCalibConfig(Zevedo_Handle handle, const Zevedo_calibCfg_t *ptrfactoryCalibCfg, int32_t *errCode);
 int32_t Zevedo_open(Zevedo_Handle handle, const Zevedo_OpenCfg_t *ptrOpenCfg, int32_t *errCode);
@@ -209,6 +211,8 @@ int32_t Zevedo_execute(Zevedo_Handle handle, int32_t *errCode);
 int32_t Zevedo_spawn(Zevedo_SpawnEntry fxn, const void *pValue, uint32_t flags);
 /** Reads the temperature sensors: 0, or -1 (record unchanged) when the measurement failed. */
 int32_t Zevedo_getTemperatureReport(Zevedo_temperatureStats_t *ptrTempStats);
+/** A failed clock-off or power-off ends deinit with the link and the block as
+ *  they were, so that the call can be repeated. */
 int32_t Zevedo_deinit(Zevedo_Handle handle, int32_t *errCode);
 
 int32_t Zevedo_encodeError(Zevedo_ErrorLevel_e level, int32_t ctrlErr, int32_t subErr);
@@ -216,6 +220,8 @@ void Zevedo_decodeError(int32_t code, Zevedo_ErrorLevel_e *level, int16_t *ctrlE
 Zevedo_ErrorLevel_e Zevedo_decodeErrorLevel(int32_t code);
 
 /* ---- Profiles and chirps ------------------------------------------------- */
+/* Every call is refused (ZEVEDO_EINVAL) before init and after deinit, and
+ * for a profile handle no longer on the control block's profile list. */
 
 Zevedo_ProfileHandle Zevedo_addProfile(Zevedo_Handle handle, const T_RL_API_SENS_CHIRP_PROF_COMN_CFG *ptrProfileCfg,
                                        const T_RL_API_SENS_CHIRP_PROF_TIME_CFG *ptrProfileTimeCfg, int32_t *errCode);

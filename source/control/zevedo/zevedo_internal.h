@@ -23,6 +23,10 @@ extern uint8_t gZelHeapMem[ZEVEDO_HEAP_SIZE];
 extern SemaphoreP_Object gZelOsalMutex;
 extern SemaphoreP_Object gZelOsalSem;
 
+/* Control core (radarcontrol). */
+/** True for the control block between init and deinit (its mutex exists). */
+bool Zevedo_isLive(const Zevedo_MCB_t *ptrMCB);
+
 /* Link part, common to every device (radarlinkcommon). */
 int32_t Zevedo_initLink(Zevedo_MCB_t *ptrMCB, int32_t *errCode);
 int32_t Zevedo_openLink(Zevedo_MCB_t *ptrMCB, int32_t *errCode);

@@ -270,6 +270,8 @@ void target_isr(I2C_Handle handle)
         if (o->readCountIdx != 0U) {
             *o->readBufIdx++ = byte;
             o->readCountIdx--;
+        } else {
+            o->readDropped++;  // no room: reported at the stop
         }
         wr(base, kICSTR, I2C_INT_RECV_READY);
         break;
@@ -279,7 +281,9 @@ void target_isr(I2C_Handle handle)
         break;
     case kVecStop:
         wr(base, kICSTR, I2C_INT_ALL);
-        complete(handle, I2C_STS_SUCCESS);
+        // Bytes the read buffer could not hold make the transaction a failure
+        // (counted over both parts of a repeated start).
+        complete(handle, o->readDropped == 0U ? I2C_STS_SUCCESS : I2C_STS_ERR);
         if (o->currentTransaction == nullptr) {
             clr_bits(base, kICIMR, 0x7FU);
         }
@@ -475,6 +479,7 @@ void start_transfer(I2C_Handle handle, I2C_Transaction *t)
     o->readBufIdx = static_cast<uint8_t *>(t->readBuf);
     o->readCountIdx = t->readCount;
     o->intStatusErr = 0U;
+    o->readDropped = 0U;
     if (!t->controllerMode) {
         // Target: wait to be addressed.
         const uint32_t base = o->baseAddr;

@@ -1,7 +1,8 @@
 /*
  * I2C driver: the device's I2C module as bus controller (a write, then a
  * read after a repeated start) with byte-by-byte interrupt handling or, with
- * interrupts off, by polling. Blocking mode serialises callers on a
+ * interrupts off, by polling; or, with interrupts, as a target that a remote
+ * controller addresses. Blocking mode serialises callers on a
  * per-instance mutex and waits for each transaction with its own timeout;
  * callback mode queues transactions in a caller-owned list and reports each
  * through the user's callback from interrupt context. I2C_probe tells
@@ -39,12 +40,15 @@ extern "C" {
 #define I2C_1P0MHZ ((uint8_t)2U)
 #define I2C_3P4MHZ ((uint8_t)3U)
 
-/** Controller states (target states 3 and 4 are not served by this driver). */
+/** Controller states. */
 #define I2C_STATE_IDLE ((uint8_t)0U)
 #define I2C_STATE_WRITE ((uint8_t)1U)
 #define I2C_STATE_READ ((uint8_t)2U)
 #define I2C_STATE_ERROR ((uint8_t)255U)
-/* Target states: addressed, and addressed again after a repeated start. */
+/** Target states (interrupt mode): addressed, and addressed again after a
+ *  repeated start. A target transaction whose remote controller wrote more
+ *  bytes than its read buffer holds keeps the bytes that fit and ends with
+ *  I2C_STS_ERR (its readCount the bytes stored). */
 #define I2C_STATE_TARGET_ADDRESSED ((uint8_t)3U)
 #define I2C_STATE_TARGET_RESTARTED ((uint8_t)4U)
 
@@ -154,6 +158,7 @@ typedef struct {
     uint32_t baseAddr;
     int32_t transferStatus; /**< result the last transaction completed with */
     bool userCallbackFxn;   /**< callback mode: the user's callback is installed */
+    size_t readDropped;     /**< target: bytes received beyond the read buffer in this transaction */
 } I2C_Object;
 
 typedef struct I2C_Config_s {

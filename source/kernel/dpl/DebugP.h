@@ -89,6 +89,7 @@ void DebugP_memLogWriterInit(uint16_t selfCoreId);
 void DebugP_memLogWriterPutChar(char character);
 void DebugP_memTraceLogWriterPutLine(uint8_t *buf, uint16_t count);
 void DebugP_shmLogReaderInit(DebugP_ShmLog *shmLog, uint16_t numCores);
+/* Takes one line of at most bufSize characters (buf holds bufSize + 3); bufSize 0 takes nothing and returns 0. */
 uint32_t DebugP_shmLogReaderGetString(DebugP_ShmLog *shmLog, char *buf, uint32_t bufSize);
 void DebugP_shmLogReaderTaskMain(void *args);
 void DebugP_shmLogReaderTaskCreate(void);

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <limits>
 
 #include "FreeRTOS_POSIX.h"
 #include "FreeRTOS_POSIX/mqueue.h"
@@ -15,6 +16,9 @@ namespace {
 
 // ---- threads ----------------------------------------------------------------
 
+// A thread's handle is its number, not its record's address: a record freed
+// by join may be reused by a later thread, and a handle kept past its join
+// must not name that thread. Numbers are not reused while their thread lives.
 struct Thread {
     TaskHandle_t task;
     void *(*routine)(void *);
@@ -23,7 +27,47 @@ struct Thread {
     StaticSemaphore_t doneBuffer;
     SemaphoreHandle_t done;  // given once the start routine has returned
     bool joined;
+    uintptr_t number;  // the handle
+    Thread *next;      // on the list of threads not yet joined
 };
+
+Thread *gThreads;
+uintptr_t gLastNumber;
+
+Thread *findThread(uintptr_t number)
+{
+    for (Thread *t = gThreads; t != nullptr; t = t->next) {
+        if (t->number == number) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+// Lists the thread under a fresh number (never 0, none of a listed thread).
+void listThread(Thread *t)
+{
+    vTaskSuspendAll();
+    do {
+        gLastNumber = (gLastNumber == std::numeric_limits<uint32_t>::max()) ? 1u : gLastNumber + 1u;
+    } while (findThread(gLastNumber) != nullptr);
+    t->number = gLastNumber;
+    t->next = gThreads;
+    gThreads = t;
+    (void)xTaskResumeAll();
+}
+
+void unlistThread(Thread *t)
+{
+    vTaskSuspendAll();
+    for (Thread **link = &gThreads; *link != nullptr; link = &(*link)->next) {
+        if (*link == t) {
+            *link = t->next;
+            break;
+        }
+    }
+    (void)xTaskResumeAll();
+}
 
 void threadEntry(void *arg)
 {
@@ -221,12 +265,14 @@ int freertos_posix_pthread_create(pthread_t *thread, const pthread_attr_t *attr,
     t->routine = startroutine;
     t->arg = arg;
     t->done = xSemaphoreCreateBinaryStatic(&t->doneBuffer);
+    listThread(t);
     // The handle is stored before the thread can run (it may be more urgent
     // than its creator and read it at once).
-    *thread = t;
+    *thread = reinterpret_cast<pthread_t>(t->number);
     if (xTaskCreate(threadEntry, "pthread", static_cast<configSTACK_DEPTH_TYPE>(a.stackSize / sizeof(StackType_t)), t,
                     static_cast<UBaseType_t>(a.priority), &t->task) != pdPASS) {
         *thread = nullptr;
+        unlistThread(t);
         vSemaphoreDelete(t->done);
         vPortFree(t);
         return EAGAIN;
@@ -236,15 +282,22 @@ int freertos_posix_pthread_create(pthread_t *thread, const pthread_attr_t *attr,
 
 int freertos_posix_pthread_join(pthread_t thread, void **retval)
 {
-    auto *t = static_cast<Thread *>(thread);
+    vTaskSuspendAll();
+    Thread *t = (thread != nullptr) ? findThread(reinterpret_cast<uintptr_t>(thread)) : nullptr;
+    int error = 0;
     if (t == nullptr || t->joined) {
-        return ESRCH;
+        error = ESRCH;
+    } else if (t->task == xTaskGetCurrentTaskHandle()) {
+        error = EDEADLK;
+    } else {
+        t->joined = true;
     }
-    if (t->task == xTaskGetCurrentTaskHandle()) {
-        return EDEADLK;
+    (void)xTaskResumeAll();
+    if (error != 0) {
+        return error;
     }
-    t->joined = true;
     (void)xSemaphoreTake(t->done, portMAX_DELAY);
+    unlistThread(t);
     if (retval != nullptr) {
         *retval = t->result;
     }
@@ -274,7 +327,10 @@ mqd_t freertos_posix_mq_open(const char *name, int oflag, ...)
             maxMsg = attr->mq_maxmsg;
             msgSize = attr->mq_msgsize;
         }
-        if (maxMsg <= 0 || msgSize <= 0 || msgSize > kMaxMessage) {
+        // A length the RTOS queue cannot hold (above 32 bits where long is
+        // wider) is refused, not cut to its low bits.
+        if (maxMsg <= 0 || static_cast<unsigned long>(maxMsg) > std::numeric_limits<UBaseType_t>::max() ||
+            msgSize <= 0 || msgSize > kMaxMessage) {
             return fail(EINVAL);
         }
     }

@@ -25,7 +25,8 @@
 // byte) and then the response: the frame-length bytes of the transmit data
 // registers (format bits 18:16 + 1, or from identifier bits 5:4 when control
 // 1 bit 0 is 1) and the checksum (enhanced, control 1 bit 11: over the
-// identifier byte and the data; classic: over the data). Transmitter empty
+// identifier byte and the data; classic: over the data; see below for the
+// diagnostic identifiers). Transmitter empty
 // clears at the write; transmitter ready and empty set at the frame's end.
 // In internal loopback with the receiver enabled the module receives its own
 // frame: at the header's end the received identifier (0x70 bits 23:16), the
@@ -51,9 +52,19 @@
 // frame-length bytes and the checksum land in the receive data bytes with
 // receive ready, or the checksum flag), or a write of transmit byte 0 (0x77,
 // which LIN_sendData writes last) sends the module's response (transmitter
-// ready and empty set at its end), or, 126 bit times after the header (1.4 x
-// the longest response), the no-response flag. The checksum is always the
-// type control 1 bit 11 selects. Power down (control 2 bit 0) makes the
+// ready and empty set at its end), or, 14 x (N + 1) bit times after the
+// header, the no-response flag: LIN 2.x allows a response 1.4 times its
+// nominal 10 x (N + 1) bit times of N data bytes and the checksum. N is the
+// response length in effect while the module waits (the programs set it in
+// their identifier handler, after the header): a new frame length moves the
+// deadline, counted from the header's end.
+//
+// Checksum type, both roles: control 1 bit 11 selects it for identifiers
+// 0x00 to 0x3B; the diagnostic identifiers 0x3C to 0x3F always take the
+// classic checksum, as LIN 2.x requires of every node. The module, not the
+// register layer, makes that choice: the layer keeps no state, and a
+// responder checks or sends the checksum between the header and the
+// response, where software cannot switch the type in time. Power down (control 2 bit 0) makes the
 // module deaf to headers until a wake-up pulse from the bus clears it and
 // sets the wake-up flag.
 //
@@ -168,7 +179,9 @@ constexpr Vector kVectors[] = {
 
 constexpr uint32_t kIdBits = 10;  // start, 8 data, stop: one byte on the LIN bus
 constexpr uint32_t kBreakBits = 13;
-constexpr uint32_t kNoResponseBits = 126;  // 1.4 x (8 data bytes and the checksum)
+// 1.4 x the nominal response (N data bytes and the checksum, 10 bits each).
+constexpr uint64_t no_response_bits(uint32_t length) { return 14ull * (length + 1u); }
+constexpr uint8_t kFirstDiagnosticId = 0x3C;  // 0x3C to 0x3F: classic checksum in LIN 2.x
 
 class Lin;
 uint8_t protect(uint8_t id)
@@ -250,7 +263,7 @@ private:
     void start_slot();
     void after_frame(Time slot_start);
     const Slot &slot() const { return slots_[index_]; }
-    bool enhanced_for(uint8_t pid) const { return enhanced_ && (pid & 0x3Fu) < 0x3Cu; }
+    bool enhanced_for(uint8_t pid) const { return enhanced_ && (pid & 0x3Fu) < kFirstDiagnosticId; }
     void check_rate(Time module_bit) const;
     void check_frame(const lin::Frame &frame, const char *sender) const;
 
@@ -451,6 +464,9 @@ public:
             break;  // read-only
         case kFormat:
             state_.format = value & 0x00070007u;
+            if (state_.phase == Phase::kAwait) {
+                arm_no_response();  // the response length moves the deadline
+            }
             break;
         case kBaudRate:
             state_.baud = value & 0x0FFFFFFFu;
@@ -519,7 +535,9 @@ public:
         accept_header(pid);
         state_.frame = lin::Frame{};
         state_.frame.pid = pid;
-        arm(Phase::kAwait, kNoResponseBits);
+        state_.phase = Phase::kAwait;
+        state_.await_from = bus().now();
+        arm_no_response();
         update();
     }
 
@@ -573,6 +591,7 @@ private:
         uint8_t tx_bytes[8] = {};
         Phase phase = Phase::kIdle;
         lin::Frame frame = {};  // the frame on the wire
+        Time await_from = 0;    // responder: when the header being answered ended
     };
 
     static bool in_bytes(uint32_t offset, uint32_t first) { return offset >= first && offset < first + 8; }
@@ -627,8 +646,8 @@ private:
     }
     bool can_send() const { return running() && (state_.gcr1 & kGcr1TxEnable) != 0 && state_.phase == Phase::kIdle; }
 
-    // Time of `bits` bit times from now; kNever without a running clock.
-    Time after_bits(uint64_t bits) const
+    // Time of `bits` bit times from `from`; kNever without a running clock.
+    Time bits_after(Time from, uint64_t bits) const
     {
         const uint64_t hz = hz_->value();
         if (hz == 0 || gate_->value() != 0) {
@@ -638,7 +657,20 @@ private:
         const uint64_t m = (state_.baud >> 24) & 0xFu;
         // bit = 16 (P + 1) + M clocks.
         const uint64_t clocks = bits * (16 * (p + 1) + m);
-        return bus().now() + time_of_clock_tick(clocks, hz);
+        return from + time_of_clock_tick(clocks, hz);
+    }
+    Time after_bits(uint64_t bits) const { return bits_after(bus().now(), bits); }
+
+    // Responder: the no-response deadline of the header that ended at
+    // await_from, for the response length now in effect (at once when that
+    // time has passed).
+    void arm_no_response()
+    {
+        bus().scheduler().cancel(event_);
+        const Time due = bits_after(state_.await_from, no_response_bits(response_length()));
+        if (due != kNever) {
+            bus().scheduler().schedule(event_, due > bus().now() ? due : bus().now());
+        }
     }
 
     void arm(Phase phase, uint64_t bits)
@@ -731,11 +763,16 @@ private:
         for (uint32_t n = 0; n < f.length; n++) {
             f.data[n] = state_.tx_bytes[n ^ 3u];
         }
-        f.checksum = lin::checksum(f.data, f.length, enhanced(), f.pid);
+        f.checksum = lin::checksum(f.data, f.length, enhanced_for(f.pid), f.pid);
         arm(Phase::kResponse, static_cast<uint64_t>(f.length + 1) * kIdBits);
     }
 
-    bool enhanced() const { return (state_.gcr1 & kGcr1Enhanced) != 0; }
+    // The checksum type of a frame: control 1 bit 11, but classic for the
+    // diagnostic identifiers.
+    bool enhanced_for(uint8_t pid) const
+    {
+        return (state_.gcr1 & kGcr1Enhanced) != 0 && (pid & 0x3Fu) < kFirstDiagnosticId;
+    }
 
     // The identifier checks of a received header.
     void accept_header(uint8_t pid)
@@ -760,7 +797,7 @@ private:
         for (uint32_t n = 0; n < length; n++) {
             state_.rx_bytes[n ^ 3u] = data[n];
         }
-        if (lin::checksum(data, length, enhanced(), state_.rx_id) != checksum) {
+        if (lin::checksum(data, length, enhanced_for(state_.rx_id), state_.rx_id) != checksum) {
             state_.flags |= kFlagChecksum;
         } else {
             state_.flags |= kFlagRxReady;
@@ -849,7 +886,7 @@ private:
         for (uint32_t n = 0; n < f.length; n++) {
             f.data[n] = state_.tx_bytes[n ^ 3u];
         }
-        f.checksum = lin::checksum(f.data, f.length, enhanced(), f.pid);
+        f.checksum = lin::checksum(f.data, f.length, enhanced_for(f.pid), f.pid);
         arm(Phase::kResponse, static_cast<uint64_t>(f.length + 1) * kIdBits);
     }
 

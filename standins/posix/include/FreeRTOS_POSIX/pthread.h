@@ -16,6 +16,7 @@
 extern "C" {
 #endif
 
+/* A thread's number (never an address; not reused while its thread lives). */
 typedef void *freertos_posix_pthread_t;
 typedef struct freertos_posix_pthread_attr_s {
     size_t stackSize;  /* bytes */

@@ -26,7 +26,8 @@ uint32_t DebugP_shmLogReaderGetString(DebugP_ShmLog *shmLog, char *buf, uint32_t
     // Each index is read once: the writer may move wrIndex meanwhile.
     const uint32_t wr = shmLog->wrIndex;
     uint32_t rd = shmLog->rdIndex;
-    if (wr >= DebugP_SHM_LOG_BUF_SIZE || rd >= DebugP_SHM_LOG_BUF_SIZE || rd == wr) {
+    // A buffer of no characters cannot take a line: nothing is taken or stored.
+    if (bufSize == 0u || wr >= DebugP_SHM_LOG_BUF_SIZE || rd >= DebugP_SHM_LOG_BUF_SIZE || rd == wr) {
         return 0u;
     }
     uint32_t count = 0u;
