@@ -457,7 +457,7 @@ int32_t uDopProc_ConfigTriggerHwa(DPU_uDopProc_Obj *obj, DPIF_RadarCube *radarCu
     const float x = t.posX, y = t.posY, z = t.posZ;
     const float r = sqrtf(z * z + (x * x + y * y));
     // A target at the origin has no direction: its terms are taken as 0.
-    const float invR = r > 0.0f ? static_cast<float>(1.0 / static_cast<double>(r)) : 0.0f;
+    const float invR = r > 0.0f ? 1.0f / r : 0.0f;
 
     *centroid = 0;
     if (obj->circShiftAroundCentroid != 0u) {
@@ -481,7 +481,7 @@ int32_t uDopProc_ConfigTriggerHwa(DPU_uDopProc_Obj *obj, DPIF_RadarCube *radarCu
     if (obj->azimuthProcessingApproach == 1u) {
         shift = roundAway(s, x > 0.0f);
     } else {
-        float c = static_cast<float>(1.0 - static_cast<double>(x * x * invR * invR));
+        float c = 1.0f - x * x * invR * invR;
         c = c < 0.0f ? 0.0f : sqrtf(c);
         const int32_t half =
             static_cast<int32_t>(c * 8192.0f * obj->targetSize * 0.5f * invR + 0.5f);
