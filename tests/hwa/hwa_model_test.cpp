@@ -1,6 +1,7 @@
 // The accelerator model's registers and sequencer: reset values, triggers and
-// their latches (a table of trigger scenarios), loops, completion signals, stop and reset, memories, the
-// memory-initialisation handshakes, time, and refusals.
+// their latches (a table of trigger scenarios), loops, completion signals,
+// stop and reset, memories, the memory-initialisation handshakes, time, and
+// refusals.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
