@@ -109,8 +109,8 @@ bool listed(const int *list, int length, int point)
 }
 
 // Grows cluster from a core point whose neighbours are list[0 .. length-1].
-void expandCluster(int point, int *list, int length, int cluster, const Radius &epsilon, int16_t minPoints, bool *visited,
-                   int numPoints, DBscanOutput *output, const DPIF_PointCloudCartesianExt *points)
+void expandCluster(int point, int *list, int length, int cluster, const Radius &epsilon, int16_t minPoints,
+                   bool *visited, int numPoints, DBscanOutput *output, const DPIF_PointCloudCartesianExt *points)
 {
     int more[kMaxPoints];
     joinCluster(point, cluster, output, points);
