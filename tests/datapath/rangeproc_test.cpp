@@ -54,6 +54,7 @@ void expectTone(const Cube &cube, uint32_t chirp, uint32_t t, uint32_t r, double
     }
 }
 
+// Each case on instances of its own: an accepted configuration keeps its channels.
 void runToneCase(const RangeCase &c)
 {
     Devices d = openDevices();
@@ -71,34 +72,27 @@ void runToneCase(const RangeCase &c)
             }
         }
     }
+    EXPECT_EQ(DPU_RangeProcHWA_deinit(rig.handle), SystemP_SUCCESS);
+    EXPECT_EQ(HWA_close(d.hwa), SystemP_SUCCESS);
+    EDMA_close(d.edma);
 }
 
 }  // namespace
 
-SIM_TEST(RangeProc, ToneOnPingAndPongPaths)
+SIM_TEST(RangeProc, ToneInEveryRowOfTheCube)
 {
-    RangeCase c;
-    c.chirpEvents = 8;
-    runToneCase(c);
-}
-
-SIM_TEST(RangeProc, ToneWithTwoTransmittersAndThreeReceivers)
-{
-    RangeCase c;
-    c.tx = 2;
-    c.rx = 3;
-    c.chirpEvents = 4;
-    runToneCase(c);
-}
-
-SIM_TEST(RangeProc, ToneOnOnePathWithUnscaledStages)
-{
-    RangeCase c;
-    c.rx = 2;
-    c.chirpEvents = 1;
-    c.scaledStages = 4;
-    c.outputShift = 1;
-    runToneCase(c);
+    const struct {
+        const char *what;
+        RangeCase c;
+    } cases[] = {
+        {"ping and pong paths", {.chirpEvents = 8}},
+        {"two transmitters and three receivers", {.tx = 2, .rx = 3, .chirpEvents = 4}},
+        {"one path with unscaled stages", {.rx = 2, .chirpEvents = 1, .scaledStages = 4, .outputShift = 1}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        runToneCase(k.c);
+    }
 }
 
 SIM_TEST(RangeProc, BpmSlotsHoldSumAndDifference)

@@ -1,6 +1,7 @@
 // The accelerator model's registers and sequencer: reset values, triggers and
-// their latches, loops, completion signals, stop and reset, memories, the
-// memory-initialisation handshakes, time, and refusals.
+// their latches (a table of trigger scenarios), loops, completion signals,
+// stop and reset, memories, the memory-initialisation handshakes, time, and
+// refusals.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -104,73 +105,118 @@ SIM_TEST(HwaModel, ResetValues)
     EXPECT_EQ(HW_RD_REG32_RAW(kParams + 32u * 31u + 28u), 0u);
 }
 
-SIM_TEST(HwaModel, ImmediateSetsRunOnEnableAndSignalDone)
+namespace {
+
+constexpr uint32_t kImmediate = 0;
+constexpr uint32_t kSoftware = 1;
+constexpr uint32_t kDma = 3;
+
+// One step of a trigger scenario.
+struct Step {
+    enum Op : uint8_t {
+        kStore,                  // a: offset, b: value
+        kCopySet,                // a: set, b: trigger mode, c: DMA source, d: from, e: to
+        kProgram,                // a: first set, b: last set, c: loops
+        kEnable,
+        kSoftwareTrigger,        // HWACCREG3 bit 0
+        kDmaTrigger,             // a: source, its signature written to the trigger register
+        kDmaTriggerByte,         // a: source, the same through the one byte lane that holds it
+        kSpin,                   // a: register reads
+        kWaitDone,
+        kExpectStored,           // a: offset, b: value
+        kExpectNotDone,
+        kExpectTriggerReadsZero,
+    } op;
+    uint32_t a = 0, b = 0, c = 0, d = 0, e = 0;
+};
+
+struct TriggerCase {
+    const char *what;
+    std::vector<Step> steps;
+};
+
+const TriggerCase *gTriggerCase = nullptr;
+
+void runTriggerCase()
 {
-    wr32(0x0, 11);
-    copySet(0, 0, 0, 0x0, 0x10);
-    copySet(1, 0, 0, 0x10, 0x20);
-    program(0, 1, 1);
-    enable();
-    EXPECT_FALSE(pending(kDoneBit));  // never inside the enabling write
-    waitDone();
-    EXPECT_EQ(rd32(0x20), 11);
+    std::memset(mem(), 0, 0x40);  // as at power-on
+    for (const Step &s : gTriggerCase->steps) {
+        switch (s.op) {
+        case Step::kStore:
+            wr32(s.a, static_cast<int32_t>(s.b));
+            break;
+        case Step::kCopySet:
+            copySet(s.a, s.b, s.c, s.d, s.e);
+            break;
+        case Step::kProgram:
+            program(s.a, s.b, s.c);
+            break;
+        case Step::kEnable:
+            enable();
+            break;
+        case Step::kSoftwareTrigger:
+            HW_WR_REG32_RAW(kReg3, 1u);
+            break;
+        case Step::kDmaTrigger:
+            HW_WR_REG32_RAW(kReg2, HW_RD_REG32_RAW(kSig + 4u * s.a));
+            break;
+        case Step::kDmaTriggerByte: {
+            const uint32_t lane = s.a / 8u;
+            HW_WR_REG8_RAW(kReg2 + lane, static_cast<uint8_t>(HW_RD_REG8_RAW(kSig + 4u * s.a + lane)));
+            break;
+        }
+        case Step::kSpin:
+            spin(s.a);
+            break;
+        case Step::kWaitDone:
+            waitDone();
+            break;
+        case Step::kExpectStored:
+            EXPECT_EQ(rd32(s.a), static_cast<int32_t>(s.b)) << "offset 0x" << std::hex << s.a;
+            break;
+        case Step::kExpectNotDone:
+            EXPECT_FALSE(pending(kDoneBit));
+            break;
+        case Step::kExpectTriggerReadsZero:
+            EXPECT_EQ(HW_RD_REG32_RAW(kReg3), 0u);
+            break;
+        }
+    }
 }
 
-SIM_TEST(HwaModel, SoftwareTriggerStartsTheSetAndReadsZero)
-{
-    wr32(0x0, 5);
-    copySet(0, 1, 0, 0x0, 0x10);
-    program(0, 0, 1);
-    enable();
-    spin(200);
-    EXPECT_EQ(rd32(0x10), 0);
-    HW_WR_REG32_RAW(kReg3, 1u);
-    EXPECT_EQ(HW_RD_REG32_RAW(kReg3), 0u);
-    waitDone();
-    EXPECT_EQ(rd32(0x10), 5);
-}
+}  // namespace
 
-SIM_TEST(HwaModel, DmaTriggersLatchUntilTheirSetIsReached)
+// Each case runs after a reset of the device.
+TEST(HwaModel, TriggersStartTheirSets)
 {
-    // Ping waits on source 0, pong on source 1; pong's trigger arrives first
-    // and is kept until the engine reaches the pong set.
-    wr32(0x0, 1);
-    wr32(0x4, 2);
-    copySet(0, 3, 0, 0x0, 0x10);
-    copySet(1, 3, 1, 0x4, 0x14);
-    program(0, 1, 1);
-    enable();
-    HW_WR_REG32_RAW(kReg2, HW_RD_REG32_RAW(kSig + 4u));
-    spin(200);
-    EXPECT_EQ(rd32(0x10), 0);
-    EXPECT_EQ(rd32(0x14), 0);
-    HW_WR_REG32_RAW(kReg2, HW_RD_REG32_RAW(kSig));
-    waitDone();
-    EXPECT_EQ(rd32(0x10), 1);
-    EXPECT_EQ(rd32(0x14), 2);
-}
-
-SIM_TEST(HwaModel, ByteWritesOfTheTriggerRegisterTriggerTheirLanes)
-{
-    wr32(0x0, 9);
-    copySet(0, 3, 9, 0x0, 0x10);
-    program(0, 0, 1);
-    enable();
-    HW_WR_REG8_RAW(kReg2 + 1u, static_cast<uint8_t>(HW_RD_REG8_RAW(kSig + 4u * 9u + 1u)));
-    waitDone();
-    EXPECT_EQ(rd32(0x10), 9);
-}
-
-SIM_TEST(HwaModel, TriggersWhileDisabledAreIgnoredAndEnableClearsLatches)
-{
-    wr32(0x0, 3);
-    copySet(0, 1, 0, 0x0, 0x10);
-    program(0, 0, 1);
-    HW_WR_REG32_RAW(kReg3, 1u);  // engine off: ignored
-    enable();
-    spin(200);
-    EXPECT_EQ(rd32(0x10), 0);
-    EXPECT_FALSE(pending(kDoneBit));
+    using S = Step;
+    const TriggerCase cases[] = {
+        {"immediate sets run on enable and signal done, never inside the enabling write",
+         {{S::kStore, 0x0, 11}, {S::kCopySet, 0, kImmediate, 0, 0x0, 0x10}, {S::kCopySet, 1, kImmediate, 0, 0x10, 0x20},
+          {S::kProgram, 0, 1, 1}, {S::kEnable}, {S::kExpectNotDone}, {S::kWaitDone}, {S::kExpectStored, 0x20, 11}}},
+        {"a software trigger starts the set and reads 0",
+         {{S::kStore, 0x0, 5}, {S::kCopySet, 0, kSoftware, 0, 0x0, 0x10}, {S::kProgram, 0, 0, 1}, {S::kEnable},
+          {S::kSpin, 200}, {S::kExpectStored, 0x10, 0}, {S::kSoftwareTrigger}, {S::kExpectTriggerReadsZero},
+          {S::kWaitDone}, {S::kExpectStored, 0x10, 5}}},
+        // Ping waits on source 0, pong on source 1; pong's trigger arrives
+        // first and is kept until the engine reaches the pong set.
+        {"DMA triggers latch until their set is reached",
+         {{S::kStore, 0x0, 1}, {S::kStore, 0x4, 2}, {S::kCopySet, 0, kDma, 0, 0x0, 0x10},
+          {S::kCopySet, 1, kDma, 1, 0x4, 0x14}, {S::kProgram, 0, 1, 1}, {S::kEnable}, {S::kDmaTrigger, 1},
+          {S::kSpin, 200}, {S::kExpectStored, 0x10, 0}, {S::kExpectStored, 0x14, 0}, {S::kDmaTrigger, 0},
+          {S::kWaitDone}, {S::kExpectStored, 0x10, 1}, {S::kExpectStored, 0x14, 2}}},
+        {"byte writes of the trigger register trigger their lanes",
+         {{S::kStore, 0x0, 9}, {S::kCopySet, 0, kDma, 9, 0x0, 0x10}, {S::kProgram, 0, 0, 1}, {S::kEnable},
+          {S::kDmaTriggerByte, 9}, {S::kWaitDone}, {S::kExpectStored, 0x10, 9}}},
+        {"triggers while disabled are ignored and enabling clears the latches",
+         {{S::kStore, 0x0, 3}, {S::kCopySet, 0, kSoftware, 0, 0x0, 0x10}, {S::kProgram, 0, 0, 1},
+          {S::kSoftwareTrigger}, {S::kEnable}, {S::kSpin, 200}, {S::kExpectStored, 0x10, 0}, {S::kExpectNotDone}}},
+    };
+    for (const TriggerCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        gTriggerCase = &c;
+        sim::testing::run_on_core(runTriggerCase);
+    }
 }
 
 SIM_TEST(HwaModel, LoopsRunTheChainRepeatedly)

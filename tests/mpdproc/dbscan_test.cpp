@@ -171,6 +171,26 @@ TEST(Dbscan, PointsExactlyEpsilonApartAreNeighbours)
     EXPECT_EQ(0, run(pts, 2, 0.49f, 2).numClusters);
 }
 
+// Pairs whose distance, computed in double and kept as float, is the radius
+// below, while single-precision arithmetic lands one unit in the last place
+// off (above for the first pair, below for the second): the radius decides
+// on the double-precision distance, so each pair is a cluster at that radius
+// and none one unit below it.
+TEST(Dbscan, NeighbourhoodFollowsTheDistanceInDoublePrecision)
+{
+    struct Case {
+        float x1, y1, x2, y2, distance;
+    } cases[] = {
+        {0.6868999f, 3.2005899f, -2.02236986f, 1.13926005f, 3.40429473f},
+        {-1.83351004f, 4.41420984f, 1.02362013f, 4.90026999f, 2.89818001f},
+    };
+    for (const Case &c : cases) {
+        const DPIF_PointCloudCartesianExt pts[2] = {{c.x1, c.y1, 0, 0, 1.0f, 0}, {c.x2, c.y2, 0, 0, 1.0f, 0}};
+        EXPECT_EQ(1, run(pts, 2, c.distance, 2).numClusters) << c.distance;
+        EXPECT_EQ(0, run(pts, 2, std::nextafter(c.distance, 0.0f), 2).numClusters) << c.distance;
+    }
+}
+
 TEST(Dbscan, MinPointsCountsThePointItself)
 {
     // Two close points far from a third are noise with minPoints 3; three close points form a cluster.

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include <datapath/dpu/common/hwasetup.h>
 #include <drivers/soc/soc.h>
 #include <kernel/dpl/DebugP.h>
 #include <kernel/dpl/SemaphoreP.h>
@@ -82,18 +83,13 @@ int32_t caponBeamformingHWA_ConfigHWA(caponBeamformingHWAObj *obj, const CaponBe
     pc.source.srcAIdx = static_cast<int16_t>(n * 8u);
     pc.source.srcBcnt = 5u;
     pc.source.srcBIdx = 8;
-    pc.source.srcRealComplex = HWA_SAMPLES_FORMAT_COMPLEX;
-    pc.source.srcWidth = HWA_SAMPLES_WIDTH_32BIT;
-    pc.source.srcSign = HWA_SAMPLES_SIGNED;
+    DPU_HWA_complex32Source(&pc.source, HWA_SAMPLES_SIGNED);
     pc.source.srcScale = 0u;
     pc.dest.dstAddr = bankOffset(obj, 3u, 0u);
     pc.dest.dstAcnt = static_cast<uint16_t>(m - 1u);
     pc.dest.dstAIdx = 8;
     pc.dest.dstBIdx = static_cast<int16_t>(m * 8u);
-    pc.dest.dstRealComplex = HWA_SAMPLES_FORMAT_COMPLEX;
-    pc.dest.dstWidth = HWA_SAMPLES_WIDTH_32BIT;
-    pc.dest.dstSign = HWA_SAMPLES_SIGNED;
-    pc.dest.dstScale = 8u;
+    DPU_HWA_complex32Dest(&pc.dest, HWA_SAMPLES_SIGNED);
     pc.accelModeArgs.fftMode.fftEn = 1u;
     pc.accelModeArgs.fftMode.fftSize = static_cast<uint8_t>(log2Angles(m));
     pc.accelModeArgs.fftMode.butterflyScaling = 0x1Fu;
@@ -111,9 +107,7 @@ int32_t caponBeamformingHWA_ConfigHWA(caponBeamformingHWAObj *obj, const CaponBe
     pc.source.srcAIdx = static_cast<int16_t>(m * 8u);
     pc.source.srcBcnt = static_cast<uint16_t>(m - 1u);
     pc.source.srcBIdx = -8;
-    pc.source.srcRealComplex = HWA_SAMPLES_FORMAT_COMPLEX;
-    pc.source.srcWidth = HWA_SAMPLES_WIDTH_32BIT;
-    pc.source.srcSign = HWA_SAMPLES_SIGNED;
+    DPU_HWA_complex32Source(&pc.source, HWA_SAMPLES_SIGNED);
     pc.dest.dstAddr = bankOffset(obj, 2u, 0u);
     pc.dest.dstAcnt = 0u;
     pc.dest.dstAIdx = 4;
@@ -161,14 +155,14 @@ int32_t caponBeamformingHWA_configEdma(caponBeamformingHWAObj *obj, CaponBeamfor
     g.cCount = 1u;
     g.srcBIdx = static_cast<int16_t>(rowBytes);
     g.dstBIdx = static_cast<int16_t>(rowBytes);
-    DPEDMA_ChainingCfg chain = {static_cast<uint8_t>(ec.edmaHotSig.correlationMatrixChannel.channel), true, true};
-    int32_t status = DPEDMA_configSyncAB(h, &ec.edmaIn.correlationMatrixChannel, &chain, &g, false, false, false,
-                                         nullptr, nullptr, nullptr);
+    int32_t signature = SystemP_SUCCESS;
+    int32_t status = DPEDMAHWA_configInputWithSignature(h, &ec.edmaIn.correlationMatrixChannel,
+                                                        &ec.edmaHotSig.correlationMatrixChannel, &g, obj->hwaHandle,
+                                                        obj->hwaDmaTriggerSourceCorrelationMatrix, &signature);
     if (status != SystemP_SUCCESS) {
         return status;
     }
-    sum += DPEDMAHWA_configOneHotSignature(h, &ec.edmaHotSig.correlationMatrixChannel, obj->hwaHandle,
-                                           obj->hwaDmaTriggerSourceCorrelationMatrix, false);
+    sum += signature;
 
     memset(&g, 0, sizeof g);
     g.srcAddress = obj->hwaMemBankAddr[2];
@@ -180,7 +174,7 @@ int32_t caponBeamformingHWA_configEdma(caponBeamformingHWAObj *obj, CaponBeamfor
     g.dstBIdx = static_cast<int16_t>(n * 8u);
     g.srcCIdx = 8;
     g.dstCIdx = 8;
-    chain = {static_cast<uint8_t>(ec.edmaOut.correlationMatrixChannel.channel), false, false};
+    DPEDMA_ChainingCfg chain = {static_cast<uint8_t>(ec.edmaOut.correlationMatrixChannel.channel), false, false};
     sum += DPEDMA_configSyncAB(h, &ec.edmaOut.correlationMatrixChannel, &chain, &g, true, false, true,
                                CaponBeamformingHWA_edmaDoneIsrCallback, &obj->edmaDoneSemaHandle,
                                cfg->hwRes.intrObjCorrelationMatrix);
@@ -193,14 +187,12 @@ int32_t caponBeamformingHWA_configEdma(caponBeamformingHWAObj *obj, CaponBeamfor
     g.cCount = 1u;
     g.srcBIdx = static_cast<int16_t>(n * 8u);
     g.dstBIdx = static_cast<int16_t>(n * 8u);
-    chain = {static_cast<uint8_t>(ec.edmaHotSig.caponSpectrumChannel.channel), true, true};
-    status = DPEDMA_configSyncAB(h, &ec.edmaIn.caponSpectrumChannel, &chain, &g, false, false, false, nullptr,
-                                 nullptr, nullptr);
+    status = DPEDMAHWA_configInputWithSignature(h, &ec.edmaIn.caponSpectrumChannel, &ec.edmaHotSig.caponSpectrumChannel,
+                                                &g, obj->hwaHandle, obj->hwaDmaTriggerSourceCaponSpectrum, &signature);
     if (status != SystemP_SUCCESS) {
         return sum + status;
     }
-    sum += DPEDMAHWA_configOneHotSignature(h, &ec.edmaHotSig.caponSpectrumChannel, obj->hwaHandle,
-                                           obj->hwaDmaTriggerSourceCaponSpectrum, false);
+    sum += signature;
 
     // Word 0 of every statistics record (a real destination writes the sum there).
     memset(&g, 0, sizeof g);
@@ -252,18 +244,10 @@ CaponBeamformingHWA_Handle CaponBeamformingHWA_init(CaponBeamformingHWA_InitPara
     auto *obj = reinterpret_cast<caponBeamformingHWAObj *>(gCaponBeamformingHeapMem);
     memset(obj, 0, sizeof *obj);
     obj->hwaHandle = initParams->hwaHandle;
-    HWA_MemInfo info;
-    const int32_t status = HWA_getHWAMemInfo(obj->hwaHandle, &info);
-    if (status < 0) {
+    const int32_t status = DPU_HWA_fourBankAddresses(obj->hwaHandle, obj->hwaMemBankAddr, CAPONBEAMFORMINGHWA_EHWARES);
+    if (status != 0) {
         *errCode = status;
         return nullptr;
-    }
-    if (info.numBanks < 4u) {
-        *errCode = CAPONBEAMFORMINGHWA_EHWARES;
-        return nullptr;
-    }
-    for (uint32_t i = 0; i < 4u; ++i) {
-        obj->hwaMemBankAddr[i] = info.baseAddress + i * info.bankSize;
     }
     if (SemaphoreP_constructCounting(&obj->edmaDoneSemaHandle, 0u, 3u) != SystemP_SUCCESS ||
         SemaphoreP_constructBinary(&obj->hwaDoneSemaHandle, 0u) != SystemP_SUCCESS ||
@@ -374,23 +358,12 @@ int32_t CaponBeamformingHWA_process(CaponBeamformingHWA_Handle handle, CaponBeam
     pc.dest.dstAcnt = 0u;
     pc.dest.dstAIdx = 8;
     pc.dest.dstBIdx = 8;
-    pc.dest.dstRealComplex = HWA_SAMPLES_FORMAT_COMPLEX;
-    pc.dest.dstWidth = HWA_SAMPLES_WIDTH_32BIT;
-    pc.dest.dstSign = HWA_SAMPLES_SIGNED;
-    pc.dest.dstScale = 8u;
+    DPU_HWA_complex32Dest(&pc.dest, HWA_SAMPLES_SIGNED);
     pc.accelModeArgs.fftMode.fftEn = 0u;
     pc.accelModeArgs.fftMode.fftOutMode = HWA_FFT_MODE_OUTPUT_SUM_STATS;
     pc.complexMultiply.mode = HWA_COMPLEX_MULTIPLY_MODE_VECTOR_MULT;
 
-    HWA_CommonConfig cc;
-    memset(&cc, 0, sizeof cc);
-    cc.configMask = HWA_COMMONCONFIG_MASK_NUMLOOPS | HWA_COMMONCONFIG_MASK_PARAMSTARTIDX |
-                    HWA_COMMONCONFIG_MASK_PARAMSTOPIDX | HWA_COMMONCONFIG_MASK_FFTSUMDIV;
-    cc.numLoops = 1u;
-    cc.paramStartIdx = c;
-    cc.paramStopIdx = c;
-    cc.fftConfig.fftSumDiv = kCorrelationSumDiv;
-    status = HWA_configCommon(hwa, &cc);
+    status = DPU_HWA_configRun(hwa, 1u, c, c, kCorrelationSumDiv, 0u);
     if (status != SystemP_SUCCESS) {
         return status;
     }
@@ -444,14 +417,7 @@ int32_t CaponBeamformingHWA_process(CaponBeamformingHWA_Handle handle, CaponBeam
 
     (void)caponBeamformingHWA_invertCorrelation(correlationMatrix, R_inv_fp);
 
-    memset(&cc, 0, sizeof cc);
-    cc.configMask = HWA_COMMONCONFIG_MASK_NUMLOOPS | HWA_COMMONCONFIG_MASK_PARAMSTARTIDX |
-                    HWA_COMMONCONFIG_MASK_PARAMSTOPIDX | HWA_COMMONCONFIG_MASK_FFTSUMDIV;
-    cc.numLoops = 1u;
-    cc.paramStartIdx = s;
-    cc.paramStopIdx = static_cast<uint8_t>(s + 1u);
-    cc.fftConfig.fftSumDiv = kSpectrumSumDiv;
-    status = HWA_configCommon(hwa, &cc);
+    status = DPU_HWA_configRun(hwa, 1u, s, static_cast<uint8_t>(s + 1u), kSpectrumSumDiv, 0u);
     if (status == SystemP_SUCCESS) {
         status = HWA_enable(hwa, 1u);
     }

@@ -86,7 +86,7 @@ extern "C" int32_t caponBeamformingHWA_invertCorrelation(const int32_t correlati
     if (!(mx > 0.0f)) {
         return -1;
     }
-    const float scale = static_cast<float>(2147483648.0 / static_cast<double>(mx));
+    const float scale = 2147483648.0f / mx;
     if (!std::isfinite(scale)) {
         return -1;
     }

@@ -129,6 +129,15 @@ int32_t DPEDMAHWA_configTwoHotSignature(EDMA_Handle handle, DPEDMA_ChanCfg *chan
                                         uint8_t dmaTriggerSource1, uint8_t dmaTriggerSource2,
                                         bool isEventTriggered);
 
+/* An input transfer into the accelerator's memory, started by the caller
+ * (not event-triggered, no completion interrupt), that chains after every
+ * block and at its end to a one-hot signature channel for dmaTriggerSource.
+ * Returns the input channel's result; only when that is 0 is the signature
+ * channel configured, its result stored in *signatureStatus. */
+int32_t DPEDMAHWA_configInputWithSignature(EDMA_Handle handle, DPEDMA_ChanCfg *inCfg, DPEDMA_ChanCfg *signatureCfg,
+                                           DPEDMA_syncABCfg *syncABCfg, HWA_Handle hwaHandle,
+                                           uint8_t dmaTriggerSource, int32_t *signatureStatus);
+
 #ifdef __cplusplus
 }
 #endif

@@ -64,4 +64,17 @@ int32_t DPEDMAHWA_configTwoHotSignature(EDMA_Handle handle, DPEDMA_ChanCfg *chan
     return configSignature(handle, chanCfg, hwaHandle, dmaTriggerSource1, &dmaTriggerSource2);
 }
 
+int32_t DPEDMAHWA_configInputWithSignature(EDMA_Handle handle, DPEDMA_ChanCfg *inCfg, DPEDMA_ChanCfg *signatureCfg,
+                                           DPEDMA_syncABCfg *syncABCfg, HWA_Handle hwaHandle,
+                                           uint8_t dmaTriggerSource, int32_t *signatureStatus)
+{
+    DPEDMA_ChainingCfg chain = {static_cast<uint8_t>(signatureCfg->channel), true, true};
+    const int32_t status =
+        DPEDMA_configSyncAB(handle, inCfg, &chain, syncABCfg, false, false, false, nullptr, nullptr, nullptr);
+    if (status == SystemP_SUCCESS) {
+        *signatureStatus = DPEDMAHWA_configOneHotSignature(handle, signatureCfg, hwaHandle, dmaTriggerSource, false);
+    }
+    return status;
+}
+
 }  // extern "C"

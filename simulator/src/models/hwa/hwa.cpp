@@ -492,8 +492,8 @@ private:
                  mode);
         }
         std::memcpy(s_.busyWords, words, sizeof s_.busyWords);
-        std::memset(written_, 0, sizeof written_);
-        engine_.run(s_.busyWords, mem_, s_.window, s_.ram2, s_.common, s_.dc, shadow_, written_, s_.result);
+        staged_.clear();
+        engine_.run(s_.busyWords, mem_, s_.window, s_.ram2, s_.common, s_.dc, staged_, s_.result);
         if (!s_.result.ok) {
             fail(Outcome::kModelError, "accelerator: parameter set %u refused: %s", s_.current, s_.result.reason);
         }
@@ -513,11 +513,7 @@ private:
         if (s_.run != Run::kBusy) {
             return;
         }
-        for (uint32_t i = 0; i < hwa::kMemSize; ++i) {
-            if (written_[i] != 0) {
-                mem_[i] = shadow_[i];
-            }
-        }
+        staged_.commit(mem_);
         if (s_.result.isCfar) {
             s_.peakCount = s_.result.peakCount;
         }
@@ -569,8 +565,7 @@ private:
     State s_;
     hwa::Engine engine_;
     uint8_t *mem_ = nullptr;
-    uint8_t shadow_[hwa::kMemSize] = {};
-    uint8_t written_[hwa::kMemSize] = {};
+    hwa::Staging staged_;
 };
 
 void install(Machine &machine)

@@ -173,9 +173,8 @@ struct Fields {
 class SetRun {
 public:
     SetRun(const Engine &engine, const Fields &f, const uint8_t *mem, const uint32_t *window, const uint32_t *ram2,
-           const Common &common, const DcState &dc, uint8_t *shadow, uint8_t *written, SetResult &r)
-        : e_(engine), f_(f), mem_(mem), window_(window), ram2_(ram2), c_(common), dc_(dc), shadow_(shadow),
-          written_(written), r_(r)
+           const Common &common, const DcState &dc, Staging &staged, SetResult &r)
+        : e_(engine), f_(f), mem_(mem), window_(window), ram2_(ram2), c_(common), dc_(dc), staged_(staged), r_(r)
     {
     }
 
@@ -243,8 +242,7 @@ private:
             return;
         }
         for (uint32_t i = 0; i < size; ++i) {
-            shadow_[addr + i] = static_cast<uint8_t>(value >> (8 * i));
-            written_[addr + i] = 1;
+            staged_.store(static_cast<uint32_t>(addr) + i, static_cast<uint8_t>(value >> (8 * i)));
         }
     }
 
@@ -801,8 +799,7 @@ private:
     const uint32_t *ram2_;
     const Common &c_;
     const DcState &dc_;
-    uint8_t *shadow_;
-    uint8_t *written_;
+    Staging &staged_;
     SetResult &r_;
 };
 
@@ -845,11 +842,11 @@ void Engine::cosSin(uint32_t p, int64_t &c, int64_t &s) const
 }
 
 void Engine::run(const uint32_t words[8], const uint8_t *mem, const uint32_t *window, const uint32_t *ram2,
-                 const Common &common, const DcState &dc, uint8_t *shadow, uint8_t *written, SetResult &result)
+                 const Common &common, const DcState &dc, Staging &staged, SetResult &result)
 {
     result = SetResult{};
     const Fields f(words);
-    SetRun(*this, f, mem, window, ram2, common, dc, shadow, written, result).run();
+    SetRun(*this, f, mem, window, ram2, common, dc, staged, result).run();
 }
 
 }  // namespace sim::hwa

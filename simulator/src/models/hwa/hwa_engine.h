@@ -33,8 +33,58 @@ struct DcState {
     int32_t q[kDcChannels] = {};
 };
 
-// What one parameter set produced. The outputs are staged in `shadow`, byte i
-// valid where `written[i]` is set; the caller commits them at completion.
+// The outputs of one parameter set, staged until it completes. Besides the
+// staged bytes it keeps the list of 256-byte blocks that hold any, so that
+// committing and clearing touch only what the set wrote.
+class Staging {
+public:
+    static constexpr uint32_t kBlockBytes = 256;
+    static constexpr uint32_t kBlocks = kMemSize / kBlockBytes;
+
+    void store(uint32_t addr, uint8_t value)
+    {
+        bytes_[addr] = value;
+        written_[addr] = 1;
+        const uint32_t block = addr / kBlockBytes;
+        if (listed_[block] == 0) {
+            listed_[block] = 1;
+            blocks_[numBlocks_++] = static_cast<uint16_t>(block);
+        }
+    }
+    // Writes the staged bytes into mem.
+    void commit(uint8_t *mem) const
+    {
+        for (uint32_t k = 0; k < numBlocks_; ++k) {
+            const uint32_t first = blocks_[k] * kBlockBytes;
+            for (uint32_t i = first; i < first + kBlockBytes; ++i) {
+                if (written_[i] != 0) {
+                    mem[i] = bytes_[i];
+                }
+            }
+        }
+    }
+    // Forgets what was staged.
+    void clear()
+    {
+        for (uint32_t k = 0; k < numBlocks_; ++k) {
+            const uint32_t block = blocks_[k];
+            for (uint32_t i = block * kBlockBytes; i < (block + 1) * kBlockBytes; ++i) {
+                written_[i] = 0;
+            }
+            listed_[block] = 0;
+        }
+        numBlocks_ = 0;
+    }
+
+private:
+    uint8_t bytes_[kMemSize] = {};
+    uint8_t written_[kMemSize] = {};
+    uint8_t listed_[kBlocks] = {};
+    uint16_t blocks_[kBlocks] = {};
+    uint32_t numBlocks_ = 0;
+};
+
+// What one parameter set produced besides its staged outputs.
 struct SetResult {
     bool ok = false;
     char reason[160] = {};
@@ -48,10 +98,10 @@ struct SetResult {
 class Engine {
 public:
     Engine();
-    // Runs the set `words` reading `mem`; stages its writes in shadow/written
-    // (both kMemSize bytes, `written` cleared by the caller).
+    // Runs the set `words` reading `mem`; stages its writes in `staged`
+    // (cleared by the caller).
     void run(const uint32_t words[8], const uint8_t *mem, const uint32_t *window, const uint32_t *ram2,
-             const Common &common, const DcState &dc, uint8_t *shadow, uint8_t *written, SetResult &result);
+             const Common &common, const DcState &dc, Staging &staged, SetResult &result);
 
     // Twiddle (cos, sin) of angle index p (one turn = 16384), Q20.
     void cosSin(uint32_t p, int64_t &c, int64_t &s) const;

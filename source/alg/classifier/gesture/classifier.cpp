@@ -144,7 +144,7 @@ void softmax_func_approx(const float *scores, float *predictions, int32_t num_cl
     for (uint8_t i = 0; i < n; i++) {
         s += exp_approx(limitScore(scores[i]));
     }
-    const float inv = static_cast<float>(1.0 / static_cast<double>(s));
+    const float inv = 1.0f / s;
     for (uint8_t i = 0; i < n; i++) {
         predictions[i] = exp_approx(limitScore(scores[i])) * inv;
     }

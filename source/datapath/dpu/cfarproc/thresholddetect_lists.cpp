@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int64_t kExactInFloat = int64_t{1} << 24;  // integers below this magnitude are exact in float
+
 struct Window {
     int32_t first;
     int32_t last;
@@ -33,9 +35,20 @@ struct Matrix {
 };
 
 // Decibels of a cell and its noise: log2 magnitudes in Q11 at 6 dB per octave,
-// linear magnitudes by 20 log10.
+// linear magnitudes by 20 log10. Log magnitudes whose sixfold values (and
+// their difference) are below 2^24 are exact in single precision, and so is
+// the division by 2048: those are computed in float with the same result.
 void toDb(bool log, uint32_t cell, uint32_t noise, float *snrdB, float *noisedB)
 {
+    if (log) {
+        const int64_t n6 = static_cast<int64_t>(noise) * 6;
+        const int64_t d6 = static_cast<int64_t>(cell) * 6 - n6;
+        if (n6 < kExactInFloat && d6 < kExactInFloat && d6 > -kExactInFloat) {
+            *noisedB = static_cast<float>(n6) / 2048.0f;
+            *snrdB = static_cast<float>(d6) / 2048.0f;
+            return;
+        }
+    }
     double n;
     double v;
     if (log) {
@@ -59,15 +72,21 @@ float threePoint(float k, uint32_t left, uint32_t centre, uint32_t right)
     return k * (static_cast<float>(right) - static_cast<float>(left)) / sum;
 }
 
-// Parabolic peak offset (R - L)/(4C - 2L - 2R); 0 for a flat peak.
+// Parabolic peak offset (R - L)/(4C - 2L - 2R); 0 for a flat peak. Numerator
+// and denominator are exact integers; below 2^24 both are exact in float, and
+// one division in float then rounds as the division in double kept as float.
 float parabolic(uint32_t left, uint32_t centre, uint32_t right)
 {
-    const double denom = 4.0 * static_cast<double>(centre) - 2.0 * static_cast<double>(left) -
-                         2.0 * static_cast<double>(right);
-    if (denom == 0.0) {
+    const int64_t num = static_cast<int64_t>(right) - static_cast<int64_t>(left);
+    const int64_t den = 4 * static_cast<int64_t>(centre) - 2 * static_cast<int64_t>(left) -
+                        2 * static_cast<int64_t>(right);
+    if (den == 0) {
         return 0.0f;
     }
-    return static_cast<float>((static_cast<double>(right) - static_cast<double>(left)) / denom);
+    if (num < kExactInFloat && num > -kExactInFloat && den < kExactInFloat && den > -kExactInFloat) {
+        return static_cast<float>(num) / static_cast<float>(den);
+    }
+    return static_cast<float>(static_cast<double>(num) / static_cast<double>(den));
 }
 
 // Local maximum along range: a neighbour outside the window is the cell itself.
@@ -132,7 +151,7 @@ bool velocityOf(const DPU_CFARProcHWA_StaticConfig &s, const DPU_CFARProcHWA_Inp
 float boresight(float range, float x, float z)
 {
     const float rest = range * range - x * x - z * z;
-    return rest > 0.0f ? static_cast<float>(std::sqrt(static_cast<double>(rest))) : 0.0f;
+    return rest > 0.0f ? std::sqrt(rest) : 0.0f;  // as the root in double kept as float
 }
 
 }  // namespace

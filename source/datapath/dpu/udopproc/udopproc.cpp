@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <alg/classifier/target/classifier.h>
+#include <datapath/dpu/common/hwasetup.h>
 #include <drivers/soc/soc.h>
 #include <kernel/dpl/CycleCounterP.h>
 #include <kernel/dpl/DebugP.h>
@@ -83,21 +84,6 @@ uint32_t busAddress(const void *p) { return static_cast<uint32_t>(SOC_virtToPhy(
 uint16_t bankOffset(const DPU_uDopProc_Obj *obj, uint32_t bank, int32_t extra)
 {
     return static_cast<uint16_t>(static_cast<int32_t>(obj->hwaMemBankAddr[bank] - obj->hwaMemBankAddr[0]) + extra);
-}
-
-void complex32(HWA_SourceConfig &s, uint8_t sign)
-{
-    s.srcRealComplex = HWA_SAMPLES_FORMAT_COMPLEX;
-    s.srcWidth = HWA_SAMPLES_WIDTH_32BIT;
-    s.srcSign = sign;
-}
-
-void complex32(HWA_DestConfig &d, uint8_t sign)
-{
-    d.dstRealComplex = HWA_SAMPLES_FORMAT_COMPLEX;
-    d.dstWidth = HWA_SAMPLES_WIDTH_32BIT;
-    d.dstSign = sign;
-    d.dstScale = 8u;
 }
 
 int32_t program(DPU_uDopProc_Obj *obj, uint8_t idx, HWA_ParamConfig *pc)
@@ -183,7 +169,7 @@ int32_t uDopProc_configHwa(DPU_uDopProc_Obj *obj, DPU_uDopProc_Config *cfg)
         pc.dest.dstAcnt = static_cast<uint16_t>(N - 1u);
         pc.dest.dstAIdx = static_cast<int16_t>(AC * 8u);
         pc.dest.dstBIdx = static_cast<int16_t>(e.dstBidx * 8);
-        complex32(pc.dest, HWA_SAMPLES_SIGNED);
+        DPU_HWA_complex32Dest(&pc.dest, HWA_SAMPLES_SIGNED);
         pc.accelModeArgs.fftMode.fftEn = 1u;
         pc.accelModeArgs.fftMode.fftSize = sc.log2NumDopplerBins;
         pc.accelModeArgs.fftMode.butterflyScaling = obj->butterflyScalingDoppler;
@@ -201,12 +187,12 @@ int32_t uDopProc_configHwa(DPU_uDopProc_Obj *obj, DPU_uDopProc_Config *cfg)
         pc.source.srcAIdx = static_cast<int16_t>(AC * N * 8u);
         pc.source.srcBcnt = static_cast<uint16_t>(AC * N - 1u);
         pc.source.srcBIdx = 8;
-        complex32(pc.source, HWA_SAMPLES_SIGNED);
+        DPU_HWA_complex32Source(&pc.source, HWA_SAMPLES_SIGNED);
         pc.dest.dstAddr = bankOffset(obj, 0u, 0);
         pc.dest.dstAcnt = 0u;
         pc.dest.dstAIdx = 8;
         pc.dest.dstBIdx = 8;
-        complex32(pc.dest, HWA_SAMPLES_SIGNED);
+        DPU_HWA_complex32Dest(&pc.dest, HWA_SAMPLES_SIGNED);
         pc.accelModeArgs.fftMode.fftEn = 1u;
         pc.accelModeArgs.fftMode.fftSize = static_cast<uint8_t>(mathUtils_ceilLog2(AR));
         status = program(obj, idx++, &pc);
@@ -225,7 +211,7 @@ int32_t uDopProc_configHwa(DPU_uDopProc_Obj *obj, DPU_uDopProc_Config *cfg)
     az.source.srcAIdx = 8;
     az.source.srcBcnt = static_cast<uint16_t>(N - 1u);
     az.source.srcBIdx = static_cast<int16_t>(AC * 8u);
-    complex32(az.source, HWA_SAMPLES_SIGNED);
+    DPU_HWA_complex32Source(&az.source, HWA_SAMPLES_SIGNED);
     az.dest.dstAddr = bankOffset(obj, 2u, 0);
     az.complexMultiply.mode = HWA_COMPLEX_MULTIPLY_MODE_FREQ_SHIFTER;
     if (approach0) {
@@ -245,7 +231,7 @@ int32_t uDopProc_configHwa(DPU_uDopProc_Obj *obj, DPU_uDopProc_Config *cfg)
         az.dest.dstAcnt = 4095u;
         az.dest.dstAIdx = 8;
         az.dest.dstBIdx = 8;
-        complex32(az.dest, HWA_SAMPLES_SIGNED);
+        DPU_HWA_complex32Dest(&az.dest, HWA_SAMPLES_SIGNED);
     }
     obj->hwaAzimuthSpectrumParamSetIdx = idx;
     status = program(obj, idx++, &az);
@@ -275,7 +261,7 @@ int32_t uDopProc_configHwa(DPU_uDopProc_Obj *obj, DPU_uDopProc_Config *cfg)
     acc.dest.dstAcnt = 4095u;
     acc.dest.dstAIdx = 8;
     acc.dest.dstBIdx = 8;
-    complex32(acc.dest, HWA_SAMPLES_UNSIGNED);
+    DPU_HWA_complex32Dest(&acc.dest, HWA_SAMPLES_UNSIGNED);
     acc.accelModeArgs.fftMode.fftOutMode = HWA_FFT_MODE_OUTPUT_SUM_STATS;
     obj->hwaAzimuthBinAccParamSetIdx = idx;
     if (status == SystemP_SUCCESS) {
@@ -291,12 +277,12 @@ int32_t uDopProc_configHwa(DPU_uDopProc_Obj *obj, DPU_uDopProc_Config *cfg)
     pc.source.srcAIdx = static_cast<int16_t>(N * 8u);
     pc.source.srcBcnt = static_cast<uint16_t>(N - 1u);
     pc.source.srcBIdx = 8;
-    complex32(pc.source, HWA_SAMPLES_UNSIGNED);
+    DPU_HWA_complex32Source(&pc.source, HWA_SAMPLES_UNSIGNED);
     pc.dest.dstAddr = bankOffset(obj, 2u, 0);
     pc.dest.dstAcnt = 4095u;
     pc.dest.dstAIdx = 8;
     pc.dest.dstBIdx = 8;
-    complex32(pc.dest, HWA_SAMPLES_UNSIGNED);
+    DPU_HWA_complex32Dest(&pc.dest, HWA_SAMPLES_UNSIGNED);
     pc.accelModeArgs.fftMode.fftOutMode = HWA_FFT_MODE_OUTPUT_SUM_STATS;
     if (status == SystemP_SUCCESS) {
         status = program(obj, idx++, &pc);
@@ -309,11 +295,11 @@ int32_t uDopProc_configHwa(DPU_uDopProc_Obj *obj, DPU_uDopProc_Config *cfg)
     pc.source.srcAddr = bankOffset(obj, 2u, 0);
     pc.source.srcAcnt = static_cast<uint16_t>(N - 1u);
     pc.source.srcAIdx = 8;
-    complex32(pc.source, HWA_SAMPLES_UNSIGNED);
+    DPU_HWA_complex32Source(&pc.source, HWA_SAMPLES_UNSIGNED);
     pc.dest.dstAddr = bankOffset(obj, 3u, static_cast<int32_t>(N * 8u));
     pc.dest.dstAcnt = static_cast<uint16_t>(N - 1u);
     pc.dest.dstAIdx = 8;
-    complex32(pc.dest, HWA_SAMPLES_UNSIGNED);
+    DPU_HWA_complex32Dest(&pc.dest, HWA_SAMPLES_UNSIGNED);
     obj->hwaParamStopIdx = idx;
     if (status == SystemP_SUCCESS) {
         status = program(obj, idx, &pc);
@@ -420,12 +406,12 @@ int32_t uDopProc_configEdma(DPU_uDopProc_Obj *obj, DPU_uDopProc_Config *cfg)
     g.srcBIdx = static_cast<int16_t>(sc.numRangeBins * 4u);
     g.dstBIdx = 4;
     g.srcCIdx = 4;
-    chain = {static_cast<uint8_t>(ec.edmaHotSig.channel), true, true};
-    status = DPEDMA_configSyncAB(h, &ec.edmaIn, &chain, &g, false, false, false, nullptr, nullptr, nullptr);
-    if (status != SystemP_SUCCESS) {
-        return status;
+    int32_t signature = SystemP_SUCCESS;
+    status = DPEDMAHWA_configInputWithSignature(h, &ec.edmaIn, &ec.edmaHotSig, &g, obj->hwaHandle,
+                                                obj->hwaDmaTriggerSourceChan, &signature);
+    if (status == SystemP_SUCCESS) {
+        status = signature;
     }
-    status = DPEDMAHWA_configOneHotSignature(h, &ec.edmaHotSig, obj->hwaHandle, obj->hwaDmaTriggerSourceChan, false);
     if (status != SystemP_SUCCESS) {
         return status;
     }
@@ -457,7 +443,7 @@ int32_t uDopProc_ConfigTriggerHwa(DPU_uDopProc_Obj *obj, DPIF_RadarCube *radarCu
     const float x = t.posX, y = t.posY, z = t.posZ;
     const float r = sqrtf(z * z + (x * x + y * y));
     // A target at the origin has no direction: its terms are taken as 0.
-    const float invR = r > 0.0f ? static_cast<float>(1.0 / static_cast<double>(r)) : 0.0f;
+    const float invR = r > 0.0f ? 1.0f / r : 0.0f;
 
     *centroid = 0;
     if (obj->circShiftAroundCentroid != 0u) {
@@ -481,7 +467,7 @@ int32_t uDopProc_ConfigTriggerHwa(DPU_uDopProc_Obj *obj, DPIF_RadarCube *radarCu
     if (obj->azimuthProcessingApproach == 1u) {
         shift = roundAway(s, x > 0.0f);
     } else {
-        float c = static_cast<float>(1.0 - static_cast<double>(x * x * invR * invR));
+        float c = 1.0f - x * x * invR * invR;
         c = c < 0.0f ? 0.0f : sqrtf(c);
         const int32_t half =
             static_cast<int32_t>(c * 8192.0f * obj->targetSize * 0.5f * invR + 0.5f);
@@ -524,16 +510,8 @@ int32_t uDopProc_ConfigTriggerHwa(DPU_uDopProc_Obj *obj, DPIF_RadarCube *radarCu
     }
     // Every common register the program relies on, the scalar multiplier
     // that zeroes absent antennas included.
-    HWA_CommonConfig cc;
-    memset(&cc, 0, sizeof cc);
-    cc.configMask = HWA_COMMONCONFIG_MASK_NUMLOOPS | HWA_COMMONCONFIG_MASK_PARAMSTARTIDX |
-                    HWA_COMMONCONFIG_MASK_PARAMSTOPIDX | HWA_COMMONCONFIG_MASK_FFTSUMDIV |
-                    HWA_COMMONCONFIG_MASK_I_CMULT_SCALE | HWA_COMMONCONFIG_MASK_Q_CMULT_SCALE;
-    cc.numLoops = obj->hwaNumLoops;
-    cc.paramStartIdx = obj->hwaParamStartIdx;
-    cc.paramStopIdx = obj->hwaParamStopIdx;
-    cc.fftConfig.fftSumDiv = 0u;
-    status = HWA_configCommon(obj->hwaHandle, &cc);
+    status = DPU_HWA_configRun(obj->hwaHandle, obj->hwaNumLoops, obj->hwaParamStartIdx, obj->hwaParamStopIdx, 0u,
+                               HWA_COMMONCONFIG_MASK_I_CMULT_SCALE | HWA_COMMONCONFIG_MASK_Q_CMULT_SCALE);
     if (status == SystemP_SUCCESS) {
         status = HWA_enable(obj->hwaHandle, 1u);
     }
@@ -599,18 +577,10 @@ DPU_uDopProc_Handle DPU_uDopProc_init(DPU_uDopProc_InitParams *initCfg, int32_t 
         *errCode = DPU_UDOPPROC_ESEMA;
         return nullptr;
     }
-    HWA_MemInfo info;
-    const int32_t status = HWA_getHWAMemInfo(obj->hwaHandle, &info);
-    if (status < 0) {
+    const int32_t status = DPU_HWA_fourBankAddresses(obj->hwaHandle, obj->hwaMemBankAddr, DPU_UDOPPROC_EHWARES);
+    if (status != 0) {
         *errCode = status;
         return nullptr;
-    }
-    if (info.numBanks < 4u) {
-        *errCode = DPU_UDOPPROC_EHWARES;
-        return nullptr;
-    }
-    for (uint32_t i = 0; i < 4u; ++i) {
-        obj->hwaMemBankAddr[i] = info.baseAddress + i * info.bankSize;
     }
     return obj;
 }

@@ -33,7 +33,7 @@ void uDopProc_featureAverage(const FeatExtract_reducedFeatOutput *a, const FeatE
 {
     for (int32_t i = 0; i < UDOPPROC_NUM_SELECTED_FEATURES; i++) {
         const float sum = a->features[i] + b->features[i];
-        out->features[i] = static_cast<float>(static_cast<double>(sum) * 0.5);
+        out->features[i] = sum * 0.5f;
     }
 }
 

@@ -64,7 +64,7 @@ int32_t uDopProc_getNextFrmNum(int32_t i);
 void uDopProc_updateTrackIdFeatures(DPU_uDopProc_FeatureObj *track, int32_t w, const FeatExtract_featOutput *features,
                                     const uint8_t *featureSelectionInd, uint32_t numPoints, uint32_t minPoints);
 
-/* out = element-wise mean of a and b (summed in float, halved in double). */
+/* out = element-wise mean of a and b (summed and halved in float). */
 void uDopProc_featureAverage(const FeatExtract_reducedFeatOutput *a, const FeatExtract_reducedFeatOutput *b,
                              FeatExtract_reducedFeatOutput *out);
 
