@@ -9,6 +9,7 @@
 #include <kernel/dpl/TimerP.h>
 
 #include "FreeRTOS.h"
+#include "cpu_m4.h"
 #include "dpl_harness.h"
 #include "power_test.h"
 #include "semphr.h"
@@ -170,6 +171,56 @@ SIM_TEST(PowerIdle, AnyInterruptEndsTheWait)
     EXPECT_EQ(0, Power_sleep(POWER_IDLE));
     EXPECT_LT(sim::cpu::now() - before, sim::milliseconds(3));
     EXPECT_EQ(1U, gPosted);
+}
+
+// A wait with an interrupt pending does not suspend, with PRIMASK set too:
+// the device does not power down, the entry puts back what it changed and
+// the driver reports the state as not entered; the interrupt runs once
+// unmasked.
+SIM_TEST(PowerDriver, PendingInterruptAbortsDeepSleepAndSleep)
+{
+    constexpr uint32_t kWatched[] = {0x56040004U, 0x5B040004U, 0x5A040460U, 0x56040090U, 0xE000ED10U, kHwaPwrReqParam};
+    for (const uint_fast16_t state : {POWER_LPDS, POWER_SLEEP}) {
+        HwiP_init();
+        ASSERT_EQ(0, Power_init());
+        HwiP_Object hwi;
+        HwiP_Params params;
+        HwiP_Params_init(&params);
+        params.intNum = 36U;
+        params.callback = postedIsr;
+        ASSERT_EQ(0, HwiP_construct(&hwi, &params));
+        PRCMLPDSIntervalSet(32768U);  // without the interrupt the device would sleep 1 s
+        Power_NotifyObj client;
+        gEvents.clear();
+        gNotifyResult = 0;
+        ASSERT_EQ(0, Power_registerNotify(&client, 0x3FU, recordEvent, 0U));
+        uint32_t before[6];
+        for (uint32_t i = 0U; i < 6U; i++) {
+            before[i] = HW_RD_REG32_RAW(kWatched[i]);
+        }
+        powertest::gResumeHookRuns = 0;
+        gPosted = 0;
+        Cpu_setBasepri(0U);  // the porting layer masks below the kernel's ceiling until its scheduler runs
+        Cpu_disableIrq();
+        sim::Machine::instance().scs().pulse_line(20);
+        const sim::Time t0 = sim::cpu::now();
+        EXPECT_EQ(Power_EABORTED, Power_sleep(state)) << state;
+        EXPECT_LT(sim::cpu::now() - t0, sim::microseconds(100)) << state;
+        EXPECT_EQ(0U, gPosted);
+        Cpu_enableIrq();
+        EXPECT_EQ(1U, gPosted) << state;
+        EXPECT_EQ(0U, powertest::gResumeHookRuns);
+        EXPECT_EQ(1U, HW_RD_REG32_RAW(kBootInfo) & 0xFU);  // still the power-on reset
+        for (uint32_t i = 0U; i < 6U; i++) {
+            EXPECT_EQ(before[i], HW_RD_REG32_RAW(kWatched[i])) << std::hex << kWatched[i];
+        }
+        const uint_fast16_t entering = state == POWER_LPDS ? PowerLPDS_ENTERING_LPDS : PowerLPDS_ENTERING_SLEEP;
+        const uint_fast16_t awake = state == POWER_LPDS ? PowerLPDS_AWAKE_LPDS : PowerLPDS_AWAKE_SLEEP;
+        EXPECT_EQ((std::vector<uint_fast16_t>{entering, awake}), gEvents);
+        EXPECT_EQ(static_cast<uint32_t>(Power_ACTIVE), Power_module.state);
+        Power_unregisterNotify(&client);
+        HwiP_destruct(&hwi);
+    }
 }
 
 // --- LPDS through the policy, in an RTOS program --------------------------

@@ -62,6 +62,7 @@ constexpr uint32_t kDbgPdEnBits = 0x3U;
 constexpr uint32_t kDbgPdEnBit1 = 0x2U;
 constexpr uint32_t kReleasePauseBit = 0x1U;
 constexpr uint32_t kPadParkSettings = 0x1F0U;
+constexpr uint32_t kPadConfigBase = 0x5A000000U;
 
 // The RTI that wakes the core from idle, and the wake-up interrupt.
 constexpr uint32_t kRtiBase = 0x56F7F000U;
@@ -169,12 +170,28 @@ void afterLPDS()
     clearBits(&topPrcm()->PSCON_TEST_DBG_PD_EN, kDbgPdEnBit1);
 }
 
+// Parks the configured pins, keeping each pad's settings in pinMode for an
+// LPDS entry that does not happen.
 void parkPins()
 {
     const Power_ConfigV1 &c = Power_config;
     for (uint32_t i = 0U; i < c.numPins; i++) {
         if (c.pinParkDefs[i].parkState != 1U) {
+            Power_module.pinMode[i] = HW_RD_REG32_RAW(kPadConfigBase + c.pinParkDefs[i].pin);
             const Pinmux_PerCfg_t pad[2] = {{c.pinParkDefs[i].pin, kPadParkSettings}, {0xFFFFFFFFU, 0xFFFFFFFFU}};
+            Pinmux_config(pad, 0U);
+        }
+    }
+}
+
+// Gives the parked pins their settings back.
+void unparkPins()
+{
+    const Power_ConfigV1 &c = Power_config;
+    for (uint32_t i = 0U; i < c.numPins; i++) {
+        if (c.pinParkDefs[i].parkState != 1U) {
+            const Pinmux_PerCfg_t pad[2] = {{c.pinParkDefs[i].pin, Power_module.pinMode[i]},
+                                            {0xFFFFFFFFU, 0xFFFFFFFFU}};
             Pinmux_config(pad, 0U);
         }
     }
@@ -407,8 +424,12 @@ int_fast16_t Power_sleep(uint_fast16_t sleepState)
     const Power_ConfigV1 &c = Power_config;
     RGL_top_prcmRegs *prcm = topPrcm();
     Power_NotifyObj idleNotify;
+    bool entered = true;
     if (sleepState == POWER_LPDS) {
         PRCMSetSRAMRetention(c.ramRetentionMaskLPDS, PRCM_SRAM_LPDS_RET);
+        const uint32_t hwaPwrReq = RGL_REG32_RD_RAW(&prcm->HWA_PWR_REQ_PARAM);
+        const uint32_t dftrta = RGL_REG32_RD_RAW(&prcm->PSCON_DFTRTA_OVERRIDE);
+        const uint32_t bgap = RGL_REG32_RD_RAW(&prcm->PMS_BGAP_DIS_HIBERNATE);
         clearBits(&prcm->HWA_PWR_REQ_PARAM, kHwaPwrReqBits);
         PRCMSetPSCONDFTRTAOverride(0U, 0U, 0U, 0U);
         if (c.enterLPDSHookFxn != nullptr) {
@@ -423,35 +444,55 @@ int_fast16_t Power_sleep(uint_fast16_t sleepState)
         saveNVICRegs();
         Cpu_dsb();
         Cpu_isb();
-        Power_enterLPDS(c.keepDebugActiveDuringLPDS ? PRCMLPDSEnterKeepDebugIf : PRCMLPDSEnter);
-        // Awake: the core was reset. The interrupt controller, the vector
-        // table, SysTick and the FPU come back before the program's resume
-        // hook runs, so that the hook runs in a complete core context.
-        waitHwaPower();
-        afterLPDS();
-        if (c.resumeLPDSHookFxn != nullptr) {
-            c.resumeLPDSHookFxn();
+        if (Power_enterLPDS(c.keepDebugActiveDuringLPDS ? PRCMLPDSEnterKeepDebugIf : PRCMLPDSEnter) == 0) {
+            // Awake: the core was reset. The interrupt controller, the vector
+            // table, SysTick and the FPU come back before the program's resume
+            // hook runs, so that the hook runs in a complete core context.
+            waitHwaPower();
+            afterLPDS();
+            if (c.resumeLPDSHookFxn != nullptr) {
+                c.resumeLPDSHookFxn();
+            }
+        } else {
+            // Not powered down (an interrupt was pending): nothing was reset,
+            // so what the entry changed is put back and the resume hook,
+            // which sets up a reset device, is not called.
+            entered = false;
+            RGL_REG32_WR_RAW(&prcm->PMS_BGAP_DIS_HIBERNATE, bgap);
+            if (c.pinParkDefs != nullptr) {
+                unparkPins();
+            }
+            RGL_REG32_WR_RAW(&prcm->PSCON_DFTRTA_OVERRIDE, dftrta);
+            if ((hwaPwrReq & RGL_TOP_PRCM_HWA_PWR_REQ_MASK) != 0U) {
+                waitHwaPower();
+            }
+            setField(&prcm->HWA_PWR_REQ_PARAM, 11U, 11U, (hwaPwrReq >> 11) & 1U);
         }
         Power_module.state = Power_EXITING_LPDS;
     } else if (sleepState == POWER_SLEEP) {
         saveNVICRegs();
         Cpu_dsb();
         Cpu_isb();
-        Power_enterLPDS(c.keepDebugActiveDuringLPDS ? PRCMSleepEnterKeepDebugIf : PRCMSleepEnter);
-        restoreNVICRegs();
-        restorePeriphClocks();
-        PRCMMCUInit();
+        if (Power_enterLPDS(c.keepDebugActiveDuringLPDS ? PRCMSleepEnterKeepDebugIf : PRCMSleepEnter) == 0) {
+            restoreNVICRegs();
+            restorePeriphClocks();
+            PRCMMCUInit();
+        } else {
+            entered = false;
+        }
         Power_module.state = Power_EXITING_SLEEP;
     } else {
         (void)Power_registerNotify(&idleNotify, PowerLPDS_AWAKE_IDLE, power_idleresumehook, 0U);
         idle3();
     }
+    // The awake event follows every entering event, also when the state was
+    // not entered, so that clients undo what they did for the entry.
     const int_fast16_t status = notify(after);
     if (sleepState == POWER_IDLE) {
         Power_unregisterNotify(&idleNotify);
     }
     Power_module.state = Power_ACTIVE;
-    return status;
+    return entered ? status : Power_EABORTED;
 }
 
 int_fast16_t Power_registerNotify(Power_NotifyObj *pNotifyObj, uint_fast16_t eventTypes, Power_NotifyFxn notifyFxn,

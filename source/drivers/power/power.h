@@ -41,6 +41,11 @@ typedef enum { Power_TOTAL_LATENCY = 0, Power_RESUME_LATENCY = 1 } Power_Latency
 #define Power_EINVALIDINPUT (-2)
 #define Power_EINVALIDPOINTER (-3)
 #define Power_EBUSY (-5)
+/** LPDS or sleep was not entered: an interrupt was pending when the core
+ * began to wait (the device stays powered and the interrupt is served once
+ * the caller unmasks interrupts). The clients had both the entering and the
+ * awake event; the LPDS resume hook is not called. */
+#define Power_EABORTED (-6)
 
 /** Transition states of the driver. */
 #define Power_ACTIVE (1U)
@@ -199,10 +204,11 @@ void Power_initPolicy(void);
 
 /*
  * Machine-level save and resume around LPDS: Power_enterLPDS keeps the
- * core's context and calls enterFxn (which does not return); the core
- * resumes in Power_resumeLPDS, which returns from Power_enterLPDS.
+ * core's context and calls enterFxn; the core resumes in Power_resumeLPDS,
+ * which returns 0 from Power_enterLPDS. When enterFxn itself returns (its
+ * wait ended without a power-down), Power_enterLPDS returns 1.
  */
-void Power_enterLPDS(void (*enterFxn)(void));
+int32_t Power_enterLPDS(void (*enterFxn)(void));
 void Power_resumeLPDS(void);
 
 /* Program hooks: called after LPDS (through the configuration) and on the idle wake-up event. */
