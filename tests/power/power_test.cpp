@@ -327,4 +327,61 @@ SIM_TEST(PowerPolicy, LongIdleWakesAtTheSleepCounterLimit)
     EXPECT_LE(gResult.timeAfter / sim::milliseconds(1), 100010U);
 }
 
+// An interrupt that becomes pending while the policy prepares the deep sleep
+// (after the kernel's check, before the wait) is not lost: the sleep is
+// given up and the routine runs. Swept over the offset of the interrupt from
+// a tick, in steps of 12.5 ns, until an interrupt comes while the device is
+// powered down (its interrupt controller then has no line enabled).
+constexpr uint32_t kSweepMaxSteps = 4000U;
+constexpr sim::Time kSweepStep = 12500U;  // ps
+uint32_t gSweepTries;
+uint32_t gLostWakeUps;
+bool gRaisedAsleep;
+
+void giveFromIsr(void *)
+{
+    BaseType_t woken = pdFALSE;
+    (void)xSemaphoreGiveFromISR(gSem, &woken);
+    portYIELD_FROM_ISR(woken);
+}
+
+SIM_TEST(PowerPolicy, InterruptWhileEnteringDeepSleepIsNotLost)
+{
+    sim::cpu::set_time_limit(sim::milliseconds(20000000));
+    rtos::runInTask([] {
+        startPower();
+        powertest::gResumeAction = nullptr;
+        HwiP_Object hwi;
+        HwiP_Params params;
+        HwiP_Params_init(&params);
+        params.intNum = 36U;
+        params.callback = giveFromIsr;
+        ASSERT_EQ(0, HwiP_construct(&hwi, &params));
+        static sim::Event raise(
+            [](void *, sim::Time) {
+                sim::SystemControl &scs = sim::Machine::instance().scs();
+                gRaisedAsleep = !scs.is_enabled_line(20);
+                scs.pulse_line(20);
+            },
+            nullptr);
+        gLostWakeUps = 0U;
+        gRaisedAsleep = false;
+        for (gSweepTries = 0U; gSweepTries < kSweepMaxSteps && !gRaisedAsleep; gSweepTries++) {
+            vTaskDelay(1U);  // each try starts just after a tick
+            const sim::Time at = sim::cpu::now() + gSweepTries * kSweepStep;
+            sim::Machine::instance().bus().scheduler().schedule(raise, at);
+            Power_enablePolicy();
+            const BaseType_t got = xSemaphoreTake(gSem, 4000U);
+            (void)Power_disablePolicy();
+            if (!gRaisedAsleep && (got != pdTRUE || sim::cpu::now() - at > sim::milliseconds(1))) {
+                gLostWakeUps++;
+            }
+        }
+        HwiP_destruct(&hwi);
+    });
+    // The sweep went all the way into the deep sleep.
+    EXPECT_TRUE(gRaisedAsleep) << gSweepTries;
+    EXPECT_EQ(0U, gLostWakeUps) << "of " << gSweepTries << " offsets";
+}
+
 }  // namespace

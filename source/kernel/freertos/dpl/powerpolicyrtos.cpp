@@ -8,6 +8,11 @@
 // Beyond the plain decision the policy
 // - checks, with interrupts masked, that no task became ready between the
 //   kernel's decision and the sleep (a wake-up in that window aborts it);
+// - waits for LPDS and sleep with PRIMASK set but the kernel's priority
+//   ceiling (BASEPRI) lowered, so that any interrupt that becomes pending
+//   after the check, the kernel-aware ones included, ends the wait before
+//   the device powers down: the power driver then gives the sleep up and
+//   the routine runs once the critical section is left;
 // - keeps the kernel's critical section over idle too: the wake-up interrupt
 //   controller ends the wait for any interrupt, which then runs once the
 //   section is left;
@@ -46,6 +51,20 @@ uint64_t sleepInterval(uint64_t sleepTimeus, uint32_t latencyUs)
 // Milliseconds (kernel ticks) between two slow-counter readings.
 uint64_t elapsedMs(uint64_t start, uint64_t end) { return ((end - start) * 1000U) >> 15; }
 
+// LPDS or sleep with every interrupt masked by PRIMASK alone: the wait for
+// interrupt ignores PRIMASK but not BASEPRI, so with the ceiling lowered an
+// interrupt pending at the wait keeps the device from powering down.
+int_fast16_t sleepMasked(Power_SleepState state)
+{
+    Cpu_disableIrq();
+    const uint32_t ceiling = Cpu_getBasepri();
+    Cpu_setBasepri(0U);
+    const int_fast16_t status = Power_sleep(state);
+    Cpu_setBasepri(ceiling);
+    Cpu_enableIrq();
+    return status;
+}
+
 }  // namespace
 
 extern "C" {
@@ -77,17 +96,15 @@ void Power_sleepPolicy(uint64_t sleepTimeus)
         if (Power_config.enableSleepCounterWakeupLPDS) {
             PRCMLPDSIntervalSet(static_cast<uint32_t>(sleepInterval(sleepTimeus, lpdsLatency)));
         }
-        Cpu_disableIrq();
-        (void)Power_sleep(POWER_LPDS);
-        Cpu_enableIrq();
-        Power_setLowPowModeTaken(POWER_LPDS);
+        if (sleepMasked(POWER_LPDS) != Power_EABORTED) {
+            Power_setLowPowModeTaken(POWER_LPDS);
+        }
     } else if (sleepTimeus > sleepThreshold) {
         PRCMLPDSIntervalSet(static_cast<uint32_t>(sleepInterval(sleepTimeus, sleepLatency)));
         PRCMLPDSWakeupSourceEnable(PRCM_LPDS_WAKEUP_SRC_SLEEP_COUNTER | PRCM_LPDS_WAKEUP_SRC_RTC);
-        Cpu_disableIrq();
-        (void)Power_sleep(POWER_SLEEP);
-        Cpu_enableIrq();
-        Power_setLowPowModeTaken(POWER_SLEEP);
+        if (sleepMasked(POWER_SLEEP) != Power_EABORTED) {
+            Power_setLowPowModeTaken(POWER_SLEEP);
+        }
     } else if (sleepTimeus > idleThreshold) {
         TimerP_Params params;
         TimerP_Params_init(&params);
