@@ -327,6 +327,40 @@ SIM_TEST(PowerPolicy, LongIdleWakesAtTheSleepCounterLimit)
     EXPECT_LE(gResult.timeAfter / sim::milliseconds(1), 100010U);
 }
 
+// A task that sleeps every period keeps the kernel's tick with virtual time:
+// the part of a tick gone when SysTick stops and the fraction of a
+// millisecond of each sleep are carried, not dropped.
+TickType_t gTicksElapsed;
+sim::Time gTimeElapsed;
+
+SIM_TEST(PowerPolicy, RepeatedDeepSleepsKeepTheTick)
+{
+    sim::cpu::set_time_limit(sim::milliseconds(100000));
+    rtos::runInTask([] {
+        startPower();
+        powertest::gResumeAction = nullptr;  // each take runs to its time-out
+        static Power_NotifyObj client;
+        gWakeTimes.clear();
+        ASSERT_EQ(0, Power_registerNotify(&client, PowerLPDS_AWAKE_LPDS, recordLpdsWake, 0U));
+        vTaskDelay(1U);
+        const TickType_t ticks = xTaskGetTickCount();
+        const sim::Time time = sim::cpu::now();
+        for (uint32_t i = 0U; i < 8U; i++) {
+            Power_enablePolicy();
+            (void)xSemaphoreTake(gSem, 4300U);
+            (void)Power_disablePolicy();
+        }
+        vTaskDelay(1U);
+        gTicksElapsed = xTaskGetTickCount() - ticks;
+        gTimeElapsed = sim::cpu::now() - time;
+        Power_unregisterNotify(&client);
+    });
+    EXPECT_EQ(8U, gWakeTimes.size());
+    const double ms = static_cast<double>(gTimeElapsed) / static_cast<double>(sim::milliseconds(1));
+    EXPECT_GT(ms, 8.0 * 4300.0);
+    EXPECT_NEAR(ms, static_cast<double>(gTicksElapsed), 1.0);
+}
+
 // An interrupt that becomes pending while the policy prepares the deep sleep
 // (after the kernel's check, before the wait) is not lost: the sleep is
 // given up and the routine runs. Swept over the offset of the interrupt from
