@@ -223,6 +223,40 @@ SIM_TEST(PowerDriver, PendingInterruptAbortsDeepSleepAndSleep)
     }
 }
 
+// LPDS resets the core: the MPU (control and regions) and the coprocessor
+// access come back as they were, not as the reset or full FPU access leave them.
+SIM_TEST(PowerDriver, DeepSleepKeepsTheMpuAndCoprocessorAccess)
+{
+    constexpr uint32_t kCpacr = 0xE000ED88U;
+    constexpr uint32_t kMpuCtrl = 0xE000ED94U;
+    constexpr uint32_t kMpuRnr = 0xE000ED98U;
+    constexpr uint32_t kMpuRbar = 0xE000ED9CU;
+    constexpr uint32_t kMpuRasr = 0xE000EDA0U;
+    constexpr uint32_t kRegions[3][2] = {
+        {0x00000000U, 0x0300003FU}, {0x00400000U, 0x03030027U}, {0x50000000U, 0x13000037U}};
+    HwiP_init();
+    ASSERT_EQ(0, Power_init());
+    for (uint32_t n = 0U; n < 3U; n++) {
+        HW_WR_REG32_RAW(kMpuRnr, n);
+        HW_WR_REG32_RAW(kMpuRbar, kRegions[n][0]);
+        HW_WR_REG32_RAW(kMpuRasr, kRegions[n][1]);
+    }
+    HW_WR_REG32_RAW(kMpuCtrl, 0x5U);     // enabled, default map for privileged code
+    HW_WR_REG32_RAW(kCpacr, 0x00500000U);  // CP10 and CP11 privileged only
+    PRCMLPDSIntervalSet(3277U);
+    Cpu_disableIrq();
+    ASSERT_EQ(0, Power_sleep(POWER_LPDS));
+    Cpu_enableIrq();
+    ASSERT_EQ(3U, HW_RD_REG32_RAW(kBootInfo) & 0xFU);  // it was a deep sleep
+    EXPECT_EQ(0x5U, HW_RD_REG32_RAW(kMpuCtrl));
+    EXPECT_EQ(0x00500000U, HW_RD_REG32_RAW(kCpacr));
+    for (uint32_t n = 0U; n < 3U; n++) {
+        HW_WR_REG32_RAW(kMpuRnr, n);
+        EXPECT_EQ(kRegions[n][0] | n, HW_RD_REG32_RAW(kMpuRbar)) << n;
+        EXPECT_EQ(kRegions[n][1], HW_RD_REG32_RAW(kMpuRasr)) << n;
+    }
+}
+
 // --- LPDS through the policy, in an RTOS program --------------------------
 
 StaticSemaphore_t gSemObj;

@@ -42,7 +42,13 @@ constexpr uint32_t kSystCalib = 0xE000E01CU;
 constexpr uint32_t kNvicIser = 0xE000E100U;
 constexpr uint32_t kNvicIpr = 0xE000E400U;
 constexpr uint32_t kCpacr = 0xE000ED88U;
-constexpr uint32_t kCpacrFpuFull = 0x00F00000U;
+constexpr uint32_t kMpuType = 0xE000ED90U;
+constexpr uint32_t kMpuCtrl = 0xE000ED94U;
+constexpr uint32_t kMpuRnr = 0xE000ED98U;
+constexpr uint32_t kMpuRbar = 0xE000ED9CU;
+constexpr uint32_t kMpuRasr = 0xE000EDA0U;
+constexpr uint32_t kMpuTypeDregionShift = 8U;
+constexpr uint32_t kMpuRbarValid = 0x10U;
 constexpr uint32_t kScrSleepDeep = 0x4U;
 // ICSR bits that pend NMI, PendSV and SysTick, and VECTACTIVE (read only).
 constexpr uint32_t kIcsrPendBits = 0x940001FFU;
@@ -97,6 +103,15 @@ int_fast16_t notify(uint_fast16_t event)
     return Power_SOK;
 }
 
+// Regions the MPU has (MPU_TYPE.DREGION), at most the record's.
+uint32_t mpuRegions()
+{
+    const uint32_t n = (HW_RD_REG32_RAW(kMpuType) >> kMpuTypeDregionShift) & 0xFFU;
+    return n < Power_MPU_REGIONS ? n : Power_MPU_REGIONS;
+}
+
+// Keeps the core's system registers, the interrupt controller's enables and
+// priorities, the MPU and CPACR.
 void saveNVICRegs()
 {
     Power_NVICRegisters &r = Power_contextSave.nvicRegs;
@@ -119,6 +134,28 @@ void saveNVICRegs()
     for (uint32_t i = 0U; i < 49U; i++) {
         r.intPriority[i] = HW_RD_REG32_RAW(kNvicIpr + 4U * i);
     }
+    Power_MPURegisters &m = Power_contextSave.mpuRegs;
+    m.cpacr = HW_RD_REG32_RAW(kCpacr);
+    m.mpuCtrl = HW_RD_REG32_RAW(kMpuCtrl);
+    for (uint32_t n = 0U; n < mpuRegions(); n++) {
+        HW_WR_REG32_RAW(kMpuRnr, n);
+        m.mpuRbar[n] = HW_RD_REG32_RAW(kMpuRbar);
+        m.mpuRasr[n] = HW_RD_REG32_RAW(kMpuRasr);
+    }
+}
+
+// The MPU comes back disabled while its regions are written (each through
+// RNR: RBAR is written without its VALID bit), then with its control.
+void restoreMpu()
+{
+    const Power_MPURegisters &m = Power_contextSave.mpuRegs;
+    HW_WR_REG32_RAW(kMpuCtrl, 0U);
+    for (uint32_t n = 0U; n < mpuRegions(); n++) {
+        HW_WR_REG32_RAW(kMpuRnr, n);
+        HW_WR_REG32_RAW(kMpuRbar, m.mpuRbar[n] & ~kMpuRbarValid);
+        HW_WR_REG32_RAW(kMpuRasr, m.mpuRasr[n]);
+    }
+    HW_WR_REG32_RAW(kMpuCtrl, m.mpuCtrl);
 }
 
 // Writes back what saveNVICRegs read. AIRCR gets its write key (its reset
@@ -137,6 +174,7 @@ void restoreNVICRegs()
     HW_WR_REG32_RAW(kShpr2, r.sysPri2);
     HW_WR_REG32_RAW(kShpr3, r.sysPri3);
     HW_WR_REG32_RAW(kShcsr, r.sysHcrs);
+    restoreMpu();
     HW_WR_REG32_RAW(kSystRvr, r.systickReload);
     HW_WR_REG32_RAW(kSystCsr, r.systickCtrl);
     for (uint32_t i = 0U; i < 49U; i++) {
@@ -164,7 +202,7 @@ void afterLPDS()
 {
     restoreNVICRegs();
     restorePeriphClocks();
-    HW_WR_REG32_RAW(kCpacr, HW_RD_REG32_RAW(kCpacr) | kCpacrFpuFull);
+    HW_WR_REG32_RAW(kCpacr, Power_contextSave.mpuRegs.cpacr);
     Cpu_dsb();
     Cpu_isb();
     clearBits(&topPrcm()->PSCON_TEST_DBG_PD_EN, kDbgPdEnBit1);

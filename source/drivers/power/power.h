@@ -169,9 +169,25 @@ typedef struct {
     uint32_t intPriority[49];
 } Power_NVICRegisters;
 
+/** Number of MPU regions kept over LPDS and sleep. */
+#define Power_MPU_REGIONS (8U)
+
+/** The memory protection unit and the coprocessor access control kept over
+ * LPDS and sleep: CPACR, MPU_CTRL, and RBAR and RASR of each region. */
+typedef struct {
+    uint32_t cpacr;
+    uint32_t mpuCtrl;
+    uint32_t mpuRbar[Power_MPU_REGIONS];
+    uint32_t mpuRasr[Power_MPU_REGIONS];
+} Power_MPURegisters;
+
+/* The record is kept in retained RAM. mpuRegs comes after the other members,
+ * so that their offsets (which the machine-level save and resume use) are
+ * unchanged; code that sizes or copies the record whole sees it larger. */
 typedef struct {
     Power_MCURegisters m4Regs;
     Power_NVICRegisters nvicRegs;
+    Power_MPURegisters mpuRegs;
 } Power_SaveRegisters;
 
 /** The program's configuration. The kit provides a default that keeps the policy off. */
