@@ -81,6 +81,43 @@ SIM_TEST(PowerDriver, RefusesBadStatesAndFailedClients)
     Power_unregisterNotify(&after);
 }
 
+// A client registered twice, or unregistered without being registered,
+// leaves the other clients where they are.
+std::vector<const List_Elem *> clientList()
+{
+    std::vector<const List_Elem *> out;
+    for (List_Elem *e = List_head(&Power_module.notifyList); e != nullptr; e = List_next(e)) {
+        out.push_back(e);
+    }
+    return out;
+}
+
+SIM_TEST(PowerDriver, RegisteringTwiceOrUnregisteringAStrangerKeepsTheList)
+{
+    HwiP_init();
+    ASSERT_EQ(0, Power_init());
+    Power_NotifyObj a, b, c;
+    ASSERT_EQ(0, Power_registerNotify(&a, PowerLPDS_ENTERING_IDLE, recordEvent, 1U));
+    ASSERT_EQ(0, Power_registerNotify(&b, PowerLPDS_ENTERING_IDLE, recordEvent, 2U));
+    ASSERT_EQ(0, Power_registerNotify(&c, PowerLPDS_ENTERING_IDLE, recordEvent, 3U));
+    const std::vector<const List_Elem *> all{&a.link, &b.link, &c.link};
+
+    EXPECT_EQ(Power_EINVALIDINPUT, Power_registerNotify(&b, PowerLPDS_AWAKE_IDLE, recordEvent, 9U));
+    EXPECT_EQ(all, clientList());
+    EXPECT_EQ(PowerLPDS_ENTERING_IDLE, b.eventTypes);  // the registration stands as it was
+    EXPECT_EQ(2U, b.clientArg);
+
+    Power_NotifyObj stranger = {};
+    Power_unregisterNotify(&stranger);
+    EXPECT_EQ(all, clientList());
+    Power_unregisterNotify(&b);
+    Power_unregisterNotify(&b);
+    EXPECT_EQ((std::vector<const List_Elem *>{&a.link, &c.link}), clientList());
+    Power_unregisterNotify(&a);
+    Power_unregisterNotify(&c);
+    EXPECT_TRUE(List_empty(&Power_module.notifyList));
+}
+
 // --- idle -----------------------------------------------------------------
 
 void rtiIsr(void *)

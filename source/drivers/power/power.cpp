@@ -89,6 +89,16 @@ void setField(volatile uint32_t *reg, uint32_t msb, uint32_t lsb, uint32_t value
 volatile uint8_t gIdleExited = 0U;
 HwiP_Object gWicHwiObj;
 
+bool isRegistered(const Power_NotifyObj *obj)
+{
+    for (List_Elem *e = List_head(&Power_module.notifyList); e != nullptr; e = List_next(e)) {
+        if (e == &obj->link) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Calls the clients registered for `event` in registration order; the first failure stops the walk.
 int_fast16_t notify(uint_fast16_t event)
 {
@@ -539,17 +549,28 @@ int_fast16_t Power_registerNotify(Power_NotifyObj *pNotifyObj, uint_fast16_t eve
     if (pNotifyObj == nullptr || notifyFxn == nullptr) {
         return Power_EINVALIDPOINTER;
     }
+    const uintptr_t key = HwiP_disable();
+    // Linking an object again would cut the clients after it off the list.
+    if (isRegistered(pNotifyObj)) {
+        HwiP_restore(key);
+        return Power_EINVALIDINPUT;
+    }
     pNotifyObj->eventTypes = eventTypes;
     pNotifyObj->notifyFxn = notifyFxn;
     pNotifyObj->clientArg = clientArg;
     List_put(&Power_module.notifyList, &pNotifyObj->link);
+    HwiP_restore(key);
     return Power_SOK;
 }
 
 void Power_unregisterNotify(Power_NotifyObj *pNotifyObj)
 {
     const uintptr_t key = HwiP_disable();
-    List_remove(&Power_module.notifyList, &pNotifyObj->link);
+    // Unlinking an object that is not on the list would rewrite the list's
+    // ends from whatever its links hold.
+    if (pNotifyObj != nullptr && isRegistered(pNotifyObj)) {
+        List_remove(&Power_module.notifyList, &pNotifyObj->link);
+    }
     HwiP_restore(key);
 }
 

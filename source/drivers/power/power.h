@@ -197,8 +197,14 @@ extern Power_SaveRegisters Power_contextSave;
 
 int_fast16_t Power_init(void);
 int_fast16_t Power_sleep(uint_fast16_t sleepState);
+/* Registers a client for the events of eventTypes: Power_SOK;
+ * Power_EINVALIDPOINTER without object or function; Power_EINVALIDINPUT for
+ * an object already registered (its registration stays as it was: unregister
+ * it first to change it). */
 int_fast16_t Power_registerNotify(Power_NotifyObj *pNotifyObj, uint_fast16_t eventTypes, Power_NotifyFxn notifyFxn,
                                   uintptr_t clientArg);
+/* Unregisters a client; an object that is not registered (or null) is left
+ * alone and the list unchanged. */
 void Power_unregisterNotify(Power_NotifyObj *pNotifyObj);
 void Power_idleFunc(uint64_t sleepTimeus);
 void Power_enablePolicy(void);
