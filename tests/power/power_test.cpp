@@ -398,6 +398,26 @@ SIM_TEST(PowerPolicy, LongIdleWakesAtTheSleepCounterLimit)
     EXPECT_LE(gResult.timeAfter / sim::milliseconds(1), 100010U);
 }
 
+// The policy called while a task other than the idle task is ready (here
+// the calling task itself) gives the sleep up: the kernel's choice to idle
+// no longer holds.
+SIM_TEST(PowerPolicy, ReadyTaskKeepsTheDeviceAwake)
+{
+    rtos::runInTask([] {
+        startPower();
+        const TickType_t ticks = xTaskGetTickCount();
+        const sim::Time before = sim::cpu::now();
+        Power_sleepPolicy(5000000U);
+        gResult.timeAfter = sim::cpu::now() - before;
+        gResult.ticksAfter = xTaskGetTickCount() - ticks;
+        gResult.taken = Power_getLowPowModeTaken();
+    });
+    EXPECT_EQ(POWER_NONE, gResult.taken);
+    EXPECT_LT(gResult.timeAfter, sim::microseconds(100));
+    EXPECT_EQ(0U, gResult.ticksAfter);
+    EXPECT_EQ(1U, HW_RD_REG32_RAW(kBootInfo) & 0xFU);  // never in deep sleep
+}
+
 // A task that sleeps every period keeps the kernel's tick with virtual time:
 // the part of a tick gone when SysTick stops and the fraction of a
 // millisecond of each sleep are carried, not dropped.
