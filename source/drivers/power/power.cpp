@@ -147,7 +147,8 @@ void saveNVICRegs()
     Power_MPURegisters &m = Power_contextSave.mpuRegs;
     m.cpacr = HW_RD_REG32_RAW(kCpacr);
     m.mpuCtrl = HW_RD_REG32_RAW(kMpuCtrl);
-    for (uint32_t n = 0U; n < mpuRegions(); n++) {
+    const uint32_t regions = mpuRegions();
+    for (uint32_t n = 0U; n < regions; n++) {
         HW_WR_REG32_RAW(kMpuRnr, n);
         m.mpuRbar[n] = HW_RD_REG32_RAW(kMpuRbar);
         m.mpuRasr[n] = HW_RD_REG32_RAW(kMpuRasr);
@@ -160,7 +161,8 @@ void restoreMpu()
 {
     const Power_MPURegisters &m = Power_contextSave.mpuRegs;
     HW_WR_REG32_RAW(kMpuCtrl, 0U);
-    for (uint32_t n = 0U; n < mpuRegions(); n++) {
+    const uint32_t regions = mpuRegions();
+    for (uint32_t n = 0U; n < regions; n++) {
         HW_WR_REG32_RAW(kMpuRnr, n);
         HW_WR_REG32_RAW(kMpuRbar, m.mpuRbar[n] & ~kMpuRbarValid);
         HW_WR_REG32_RAW(kMpuRasr, m.mpuRasr[n]);
