@@ -185,6 +185,17 @@ SIM_TEST(PowerIdle, WakesOnTheRtiAndPutsEveryGateBack)
     Power_unregisterNotify(&client);
 }
 
+// A routine, at the default priority, for device line 20 (interrupt 36),
+// which the tests raise from the simulator.
+int32_t constructLine20(HwiP_Object *hwi, HwiP_FxnCallback callback)
+{
+    HwiP_Params params;
+    HwiP_Params_init(&params);
+    params.intNum = 36U;
+    params.callback = callback;
+    return HwiP_construct(hwi, &params);
+}
+
 // Any interrupt ends idle, not only the RTI: here a software-raised line.
 volatile uint32_t gPosted;
 void postedIsr(void *) { gPosted = gPosted + 1U; }
@@ -196,11 +207,7 @@ SIM_TEST(PowerIdle, AnyInterruptEndsTheWait)
     ASSERT_EQ(0, Power_init());
     setUpRtiWakeup(1000000U);
     HwiP_Object hwi;
-    HwiP_Params params;
-    HwiP_Params_init(&params);
-    params.intNum = 36U;
-    params.callback = postedIsr;
-    ASSERT_EQ(0, HwiP_construct(&hwi, &params));
+    ASSERT_EQ(0, constructLine20(&hwi, postedIsr));
     gPosted = 0;
     static sim::Event raise([](void *, sim::Time) { sim::Machine::instance().scs().pulse_line(20); }, nullptr);
     sim::Machine::instance().bus().scheduler().schedule(raise, sim::cpu::now() + sim::milliseconds(2));
@@ -221,11 +228,7 @@ SIM_TEST(PowerDriver, PendingInterruptAbortsDeepSleepAndSleep)
         HwiP_init();
         ASSERT_EQ(0, Power_init());
         HwiP_Object hwi;
-        HwiP_Params params;
-        HwiP_Params_init(&params);
-        params.intNum = 36U;
-        params.callback = postedIsr;
-        ASSERT_EQ(0, HwiP_construct(&hwi, &params));
+        ASSERT_EQ(0, constructLine20(&hwi, postedIsr));
         PRCMLPDSIntervalSet(32768U);  // without the interrupt the device would sleep 1 s
         Power_NotifyObj client;
         gEvents.clear();
@@ -477,11 +480,7 @@ SIM_TEST(PowerPolicy, InterruptWhileEnteringDeepSleepIsNotLost)
         startPower();
         powertest::gResumeAction = nullptr;
         HwiP_Object hwi;
-        HwiP_Params params;
-        HwiP_Params_init(&params);
-        params.intNum = 36U;
-        params.callback = giveFromIsr;
-        ASSERT_EQ(0, HwiP_construct(&hwi, &params));
+        ASSERT_EQ(0, constructLine20(&hwi, giveFromIsr));
         static sim::Event raise(
             [](void *, sim::Time) {
                 sim::SystemControl &scs = sim::Machine::instance().scs();
