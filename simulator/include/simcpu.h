@@ -39,9 +39,11 @@ void simcpu_barrier(void);
  * wake-up the core calls the stored resume address in thread mode, and the
  * simcpu_lpdsResume there returns from simcpu_lpdsEnter (with the core reset:
  * masks clear, the system control space and the peripherals at their reset
- * state, unless restored in between).
+ * state, unless restored in between) and gives 0. When enterFxn returns (its
+ * wait ended without a power-down, a wake-up condition holding at entry),
+ * simcpu_lpdsEnter gives 1 and nothing is kept.
  */
-void simcpu_lpdsEnter(void (*enterFxn)(void));
+int32_t simcpu_lpdsEnter(void (*enterFxn)(void));
 void simcpu_lpdsResume(void);
 
 /* Kinds of loops that only a debugger can end on the device. */

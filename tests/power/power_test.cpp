@@ -9,6 +9,7 @@
 #include <kernel/dpl/TimerP.h>
 
 #include "FreeRTOS.h"
+#include "cpu_m4.h"
 #include "dpl_harness.h"
 #include "power_test.h"
 #include "semphr.h"
@@ -80,6 +81,43 @@ SIM_TEST(PowerDriver, RefusesBadStatesAndFailedClients)
     Power_unregisterNotify(&after);
 }
 
+// A client registered twice, or unregistered without being registered,
+// leaves the other clients where they are.
+std::vector<const List_Elem *> clientList()
+{
+    std::vector<const List_Elem *> out;
+    for (List_Elem *e = List_head(&Power_module.notifyList); e != nullptr; e = List_next(e)) {
+        out.push_back(e);
+    }
+    return out;
+}
+
+SIM_TEST(PowerDriver, RegisteringTwiceOrUnregisteringAStrangerKeepsTheList)
+{
+    HwiP_init();
+    ASSERT_EQ(0, Power_init());
+    Power_NotifyObj a, b, c;
+    ASSERT_EQ(0, Power_registerNotify(&a, PowerLPDS_ENTERING_IDLE, recordEvent, 1U));
+    ASSERT_EQ(0, Power_registerNotify(&b, PowerLPDS_ENTERING_IDLE, recordEvent, 2U));
+    ASSERT_EQ(0, Power_registerNotify(&c, PowerLPDS_ENTERING_IDLE, recordEvent, 3U));
+    const std::vector<const List_Elem *> all{&a.link, &b.link, &c.link};
+
+    EXPECT_EQ(Power_EINVALIDINPUT, Power_registerNotify(&b, PowerLPDS_AWAKE_IDLE, recordEvent, 9U));
+    EXPECT_EQ(all, clientList());
+    EXPECT_EQ(PowerLPDS_ENTERING_IDLE, b.eventTypes);  // the registration stands as it was
+    EXPECT_EQ(2U, b.clientArg);
+
+    Power_NotifyObj stranger = {};
+    Power_unregisterNotify(&stranger);
+    EXPECT_EQ(all, clientList());
+    Power_unregisterNotify(&b);
+    Power_unregisterNotify(&b);
+    EXPECT_EQ((std::vector<const List_Elem *>{&a.link, &c.link}), clientList());
+    Power_unregisterNotify(&a);
+    Power_unregisterNotify(&c);
+    EXPECT_TRUE(List_empty(&Power_module.notifyList));
+}
+
 // --- idle -----------------------------------------------------------------
 
 void rtiIsr(void *)
@@ -147,6 +185,17 @@ SIM_TEST(PowerIdle, WakesOnTheRtiAndPutsEveryGateBack)
     Power_unregisterNotify(&client);
 }
 
+// A routine, at the default priority, for device line 20 (interrupt 36),
+// which the tests raise from the simulator.
+int32_t constructLine20(HwiP_Object *hwi, HwiP_FxnCallback callback)
+{
+    HwiP_Params params;
+    HwiP_Params_init(&params);
+    params.intNum = 36U;
+    params.callback = callback;
+    return HwiP_construct(hwi, &params);
+}
+
 // Any interrupt ends idle, not only the RTI: here a software-raised line.
 volatile uint32_t gPosted;
 void postedIsr(void *) { gPosted = gPosted + 1U; }
@@ -158,11 +207,7 @@ SIM_TEST(PowerIdle, AnyInterruptEndsTheWait)
     ASSERT_EQ(0, Power_init());
     setUpRtiWakeup(1000000U);
     HwiP_Object hwi;
-    HwiP_Params params;
-    HwiP_Params_init(&params);
-    params.intNum = 36U;
-    params.callback = postedIsr;
-    ASSERT_EQ(0, HwiP_construct(&hwi, &params));
+    ASSERT_EQ(0, constructLine20(&hwi, postedIsr));
     gPosted = 0;
     static sim::Event raise([](void *, sim::Time) { sim::Machine::instance().scs().pulse_line(20); }, nullptr);
     sim::Machine::instance().bus().scheduler().schedule(raise, sim::cpu::now() + sim::milliseconds(2));
@@ -170,6 +215,86 @@ SIM_TEST(PowerIdle, AnyInterruptEndsTheWait)
     EXPECT_EQ(0, Power_sleep(POWER_IDLE));
     EXPECT_LT(sim::cpu::now() - before, sim::milliseconds(3));
     EXPECT_EQ(1U, gPosted);
+}
+
+// A wait with an interrupt pending does not suspend, with PRIMASK set too:
+// the device does not power down, the entry puts back what it changed and
+// the driver reports the state as not entered; the interrupt runs once
+// unmasked.
+SIM_TEST(PowerDriver, PendingInterruptAbortsDeepSleepAndSleep)
+{
+    constexpr uint32_t kWatched[] = {0x56040004U, 0x5B040004U, 0x5A040460U, 0x56040090U, 0xE000ED10U, kHwaPwrReqParam};
+    for (const uint_fast16_t state : {POWER_LPDS, POWER_SLEEP}) {
+        HwiP_init();
+        ASSERT_EQ(0, Power_init());
+        HwiP_Object hwi;
+        ASSERT_EQ(0, constructLine20(&hwi, postedIsr));
+        PRCMLPDSIntervalSet(32768U);  // without the interrupt the device would sleep 1 s
+        Power_NotifyObj client;
+        gEvents.clear();
+        gNotifyResult = 0;
+        ASSERT_EQ(0, Power_registerNotify(&client, 0x3FU, recordEvent, 0U));
+        uint32_t before[6];
+        for (uint32_t i = 0U; i < 6U; i++) {
+            before[i] = HW_RD_REG32_RAW(kWatched[i]);
+        }
+        powertest::gResumeHookRuns = 0;
+        gPosted = 0;
+        Cpu_setBasepri(0U);  // the porting layer masks below the kernel's ceiling until its scheduler runs
+        Cpu_disableIrq();
+        sim::Machine::instance().scs().pulse_line(20);
+        const sim::Time t0 = sim::cpu::now();
+        EXPECT_EQ(Power_EABORTED, Power_sleep(state)) << state;
+        EXPECT_LT(sim::cpu::now() - t0, sim::microseconds(100)) << state;
+        EXPECT_EQ(0U, gPosted);
+        Cpu_enableIrq();
+        EXPECT_EQ(1U, gPosted) << state;
+        EXPECT_EQ(0U, powertest::gResumeHookRuns);
+        EXPECT_EQ(1U, HW_RD_REG32_RAW(kBootInfo) & 0xFU);  // still the power-on reset
+        for (uint32_t i = 0U; i < 6U; i++) {
+            EXPECT_EQ(before[i], HW_RD_REG32_RAW(kWatched[i])) << std::hex << kWatched[i];
+        }
+        const uint_fast16_t entering = state == POWER_LPDS ? PowerLPDS_ENTERING_LPDS : PowerLPDS_ENTERING_SLEEP;
+        const uint_fast16_t awake = state == POWER_LPDS ? PowerLPDS_AWAKE_LPDS : PowerLPDS_AWAKE_SLEEP;
+        EXPECT_EQ((std::vector<uint_fast16_t>{entering, awake}), gEvents);
+        EXPECT_EQ(static_cast<uint32_t>(Power_ACTIVE), Power_module.state);
+        Power_unregisterNotify(&client);
+        HwiP_destruct(&hwi);
+    }
+}
+
+// LPDS resets the core: the MPU (control and regions) and the coprocessor
+// access come back as they were, not as the reset or full FPU access leave them.
+SIM_TEST(PowerDriver, DeepSleepKeepsTheMpuAndCoprocessorAccess)
+{
+    constexpr uint32_t kCpacr = 0xE000ED88U;
+    constexpr uint32_t kMpuCtrl = 0xE000ED94U;
+    constexpr uint32_t kMpuRnr = 0xE000ED98U;
+    constexpr uint32_t kMpuRbar = 0xE000ED9CU;
+    constexpr uint32_t kMpuRasr = 0xE000EDA0U;
+    constexpr uint32_t kRegions[3][2] = {
+        {0x00000000U, 0x0300003FU}, {0x00400000U, 0x03030027U}, {0x50000000U, 0x13000037U}};
+    HwiP_init();
+    ASSERT_EQ(0, Power_init());
+    for (uint32_t n = 0U; n < 3U; n++) {
+        HW_WR_REG32_RAW(kMpuRnr, n);
+        HW_WR_REG32_RAW(kMpuRbar, kRegions[n][0]);
+        HW_WR_REG32_RAW(kMpuRasr, kRegions[n][1]);
+    }
+    HW_WR_REG32_RAW(kMpuCtrl, 0x5U);     // enabled, default map for privileged code
+    HW_WR_REG32_RAW(kCpacr, 0x00500000U);  // CP10 and CP11 privileged only
+    PRCMLPDSIntervalSet(3277U);
+    Cpu_disableIrq();
+    ASSERT_EQ(0, Power_sleep(POWER_LPDS));
+    Cpu_enableIrq();
+    ASSERT_EQ(3U, HW_RD_REG32_RAW(kBootInfo) & 0xFU);  // it was a deep sleep
+    EXPECT_EQ(0x5U, HW_RD_REG32_RAW(kMpuCtrl));
+    EXPECT_EQ(0x00500000U, HW_RD_REG32_RAW(kCpacr));
+    for (uint32_t n = 0U; n < 3U; n++) {
+        HW_WR_REG32_RAW(kMpuRnr, n);
+        EXPECT_EQ(kRegions[n][0] | n, HW_RD_REG32_RAW(kMpuRbar)) << n;
+        EXPECT_EQ(kRegions[n][1], HW_RD_REG32_RAW(kMpuRasr)) << n;
+    }
 }
 
 // --- LPDS through the policy, in an RTOS program --------------------------
@@ -274,6 +399,113 @@ SIM_TEST(PowerPolicy, LongIdleWakesAtTheSleepCounterLimit)
     EXPECT_LE(gWakeTimes[0] / sim::milliseconds(1), 64010U);
     EXPECT_GE(gResult.timeAfter / sim::milliseconds(1), 99990U);
     EXPECT_LE(gResult.timeAfter / sim::milliseconds(1), 100010U);
+}
+
+// The policy called while a task other than the idle task is ready (here
+// the calling task itself) gives the sleep up: the kernel's choice to idle
+// no longer holds.
+SIM_TEST(PowerPolicy, ReadyTaskKeepsTheDeviceAwake)
+{
+    rtos::runInTask([] {
+        startPower();
+        const TickType_t ticks = xTaskGetTickCount();
+        const sim::Time before = sim::cpu::now();
+        Power_sleepPolicy(5000000U);
+        gResult.timeAfter = sim::cpu::now() - before;
+        gResult.ticksAfter = xTaskGetTickCount() - ticks;
+        gResult.taken = Power_getLowPowModeTaken();
+    });
+    EXPECT_EQ(POWER_NONE, gResult.taken);
+    EXPECT_LT(gResult.timeAfter, sim::microseconds(100));
+    EXPECT_EQ(0U, gResult.ticksAfter);
+    EXPECT_EQ(1U, HW_RD_REG32_RAW(kBootInfo) & 0xFU);  // never in deep sleep
+}
+
+// A task that sleeps every period keeps the kernel's tick with virtual time:
+// the part of a tick gone when SysTick stops and the fraction of a
+// millisecond of each sleep are carried, not dropped.
+TickType_t gTicksElapsed;
+sim::Time gTimeElapsed;
+
+SIM_TEST(PowerPolicy, RepeatedDeepSleepsKeepTheTick)
+{
+    sim::cpu::set_time_limit(sim::milliseconds(100000));
+    rtos::runInTask([] {
+        startPower();
+        powertest::gResumeAction = nullptr;  // each take runs to its time-out
+        static Power_NotifyObj client;
+        gWakeTimes.clear();
+        ASSERT_EQ(0, Power_registerNotify(&client, PowerLPDS_AWAKE_LPDS, recordLpdsWake, 0U));
+        vTaskDelay(1U);
+        const TickType_t ticks = xTaskGetTickCount();
+        const sim::Time time = sim::cpu::now();
+        for (uint32_t i = 0U; i < 8U; i++) {
+            Power_enablePolicy();
+            (void)xSemaphoreTake(gSem, 4300U);
+            (void)Power_disablePolicy();
+        }
+        vTaskDelay(1U);
+        gTicksElapsed = xTaskGetTickCount() - ticks;
+        gTimeElapsed = sim::cpu::now() - time;
+        Power_unregisterNotify(&client);
+    });
+    EXPECT_EQ(8U, gWakeTimes.size());
+    const double ms = static_cast<double>(gTimeElapsed) / static_cast<double>(sim::milliseconds(1));
+    EXPECT_GT(ms, 8.0 * 4300.0);
+    EXPECT_NEAR(ms, static_cast<double>(gTicksElapsed), 1.0);
+}
+
+// An interrupt that becomes pending while the policy prepares the deep sleep
+// (after the kernel's check, before the wait) is not lost: the sleep is
+// given up and the routine runs. Swept over the offset of the interrupt from
+// a tick, in steps of 12.5 ns, until an interrupt comes while the device is
+// powered down (its interrupt controller then has no line enabled).
+constexpr uint32_t kSweepMaxSteps = 4000U;
+constexpr sim::Time kSweepStep = 12500U;  // ps
+uint32_t gSweepTries;
+uint32_t gLostWakeUps;
+bool gRaisedAsleep;
+
+void giveFromIsr(void *)
+{
+    BaseType_t woken = pdFALSE;
+    (void)xSemaphoreGiveFromISR(gSem, &woken);
+    portYIELD_FROM_ISR(woken);
+}
+
+SIM_TEST(PowerPolicy, InterruptWhileEnteringDeepSleepIsNotLost)
+{
+    sim::cpu::set_time_limit(sim::milliseconds(20000000));
+    rtos::runInTask([] {
+        startPower();
+        powertest::gResumeAction = nullptr;
+        HwiP_Object hwi;
+        ASSERT_EQ(0, constructLine20(&hwi, giveFromIsr));
+        static sim::Event raise(
+            [](void *, sim::Time) {
+                sim::SystemControl &scs = sim::Machine::instance().scs();
+                gRaisedAsleep = !scs.is_enabled_line(20);
+                scs.pulse_line(20);
+            },
+            nullptr);
+        gLostWakeUps = 0U;
+        gRaisedAsleep = false;
+        for (gSweepTries = 0U; gSweepTries < kSweepMaxSteps && !gRaisedAsleep; gSweepTries++) {
+            vTaskDelay(1U);  // each try starts just after a tick
+            const sim::Time at = sim::cpu::now() + gSweepTries * kSweepStep;
+            sim::Machine::instance().bus().scheduler().schedule(raise, at);
+            Power_enablePolicy();
+            const BaseType_t got = xSemaphoreTake(gSem, 4000U);
+            (void)Power_disablePolicy();
+            if (!gRaisedAsleep && (got != pdTRUE || sim::cpu::now() - at > sim::milliseconds(1))) {
+                gLostWakeUps++;
+            }
+        }
+        HwiP_destruct(&hwi);
+    });
+    // The sweep went all the way into the deep sleep.
+    EXPECT_TRUE(gRaisedAsleep) << gSweepTries;
+    EXPECT_EQ(0U, gLostWakeUps) << "of " << gSweepTries << " offsets";
 }
 
 }  // namespace

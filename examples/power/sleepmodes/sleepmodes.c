@@ -125,6 +125,8 @@ static void power_main(void *args)
         DebugP_log("\n\r");
         if (sel == 1) {
             DebugP_log("Entering LPDS.... \n\r");
+            /* LPDS resets the UART: the line gets the log's last characters first. */
+            UART_flushTxFifo(gUartHandle[0]);
             Power_enablePolicy();
             (void)xSemaphoreTake(gPowerSem, LPDS_WAIT_TICKS);
             (void)Power_disablePolicy();

@@ -854,16 +854,18 @@ extern "C" void simcpu_wfi(void)
     Scheduler &s = m.bus().scheduler();
     sync();
     disturb();
+    // WFI ends when an exception would preempt with PRIMASK clear; BASEPRI still applies.
+    const int wake_boost = g.basepri != 0 ? static_cast<int>(g.basepri) : kNoBoost;
     // With SLEEPDEEP set the wait is the device's idle, or its deep sleep
     // when the power manager requests one; in idle the wake-up interrupt
-    // controller sees every enabled line that becomes pending.
+    // controller sees every enabled line that becomes pending. A wait that
+    // would end at once (a wake-up condition holds) does not suspend: the
+    // device does not power down and the instruction completes.
     const bool sleep_deep = m.scs().sleep_deep();
-    if (sleep_deep && power::deep_sleep_requested()) {
+    if (sleep_deep && power::deep_sleep_requested() && !m.scs().wakes(wake_boost)) {
         deep_sleep();
     }
     static Signal &deep_sleep_pending = m.bus().signal("core.deep_sleep_pending");
-    // WFI ends when an exception would preempt with PRIMASK clear; BASEPRI still applies.
-    const int wake_boost = g.basepri != 0 ? static_cast<int>(g.basepri) : kNoBoost;
     for (;;) {
         if (sleep_deep) {
             deep_sleep_pending.set(m.scs().pending_enabled_lines());
@@ -889,15 +891,17 @@ extern "C" void simcpu_wfi(void)
     deliver();
 }
 
-extern "C" void simcpu_lpdsEnter(void (*enterFxn)(void))
+extern "C" int32_t simcpu_lpdsEnter(void (*enterFxn)(void))
 {
     if (setjmp(g.lpds_point) != 0) {
         g.lpds_saved = false;
-        return;
+        return 0;
     }
     g.lpds_saved = true;
     enterFxn();
-    fail(Outcome::kModelError, "the deep-sleep entry returned without entering deep sleep");
+    // The entry came back: its wait ended without a power-down.
+    g.lpds_saved = false;
+    return 1;
 }
 
 extern "C" void simcpu_lpdsResume(void)

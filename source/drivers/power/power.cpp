@@ -42,7 +42,13 @@ constexpr uint32_t kSystCalib = 0xE000E01CU;
 constexpr uint32_t kNvicIser = 0xE000E100U;
 constexpr uint32_t kNvicIpr = 0xE000E400U;
 constexpr uint32_t kCpacr = 0xE000ED88U;
-constexpr uint32_t kCpacrFpuFull = 0x00F00000U;
+constexpr uint32_t kMpuType = 0xE000ED90U;
+constexpr uint32_t kMpuCtrl = 0xE000ED94U;
+constexpr uint32_t kMpuRnr = 0xE000ED98U;
+constexpr uint32_t kMpuRbar = 0xE000ED9CU;
+constexpr uint32_t kMpuRasr = 0xE000EDA0U;
+constexpr uint32_t kMpuTypeDregionShift = 8U;
+constexpr uint32_t kMpuRbarValid = 0x10U;
 constexpr uint32_t kScrSleepDeep = 0x4U;
 // ICSR bits that pend NMI, PendSV and SysTick, and VECTACTIVE (read only).
 constexpr uint32_t kIcsrPendBits = 0x940001FFU;
@@ -62,6 +68,7 @@ constexpr uint32_t kDbgPdEnBits = 0x3U;
 constexpr uint32_t kDbgPdEnBit1 = 0x2U;
 constexpr uint32_t kReleasePauseBit = 0x1U;
 constexpr uint32_t kPadParkSettings = 0x1F0U;
+constexpr uint32_t kPadConfigBase = 0x5A000000U;
 
 // The RTI that wakes the core from idle, and the wake-up interrupt.
 constexpr uint32_t kRtiBase = 0x56F7F000U;
@@ -82,6 +89,16 @@ void setField(volatile uint32_t *reg, uint32_t msb, uint32_t lsb, uint32_t value
 volatile uint8_t gIdleExited = 0U;
 HwiP_Object gWicHwiObj;
 
+bool isRegistered(const Power_NotifyObj *obj)
+{
+    for (List_Elem *e = List_head(&Power_module.notifyList); e != nullptr; e = List_next(e)) {
+        if (e == &obj->link) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Calls the clients registered for `event` in registration order; the first failure stops the walk.
 int_fast16_t notify(uint_fast16_t event)
 {
@@ -96,6 +113,15 @@ int_fast16_t notify(uint_fast16_t event)
     return Power_SOK;
 }
 
+// Regions the MPU has (MPU_TYPE.DREGION), at most the record's.
+uint32_t mpuRegions()
+{
+    const uint32_t n = (HW_RD_REG32_RAW(kMpuType) >> kMpuTypeDregionShift) & 0xFFU;
+    return n < Power_MPU_REGIONS ? n : Power_MPU_REGIONS;
+}
+
+// Keeps the core's system registers, the interrupt controller's enables and
+// priorities, the MPU and CPACR.
 void saveNVICRegs()
 {
     Power_NVICRegisters &r = Power_contextSave.nvicRegs;
@@ -118,6 +144,30 @@ void saveNVICRegs()
     for (uint32_t i = 0U; i < 49U; i++) {
         r.intPriority[i] = HW_RD_REG32_RAW(kNvicIpr + 4U * i);
     }
+    Power_MPURegisters &m = Power_contextSave.mpuRegs;
+    m.cpacr = HW_RD_REG32_RAW(kCpacr);
+    m.mpuCtrl = HW_RD_REG32_RAW(kMpuCtrl);
+    const uint32_t regions = mpuRegions();
+    for (uint32_t n = 0U; n < regions; n++) {
+        HW_WR_REG32_RAW(kMpuRnr, n);
+        m.mpuRbar[n] = HW_RD_REG32_RAW(kMpuRbar);
+        m.mpuRasr[n] = HW_RD_REG32_RAW(kMpuRasr);
+    }
+}
+
+// The MPU comes back disabled while its regions are written (each through
+// RNR: RBAR is written without its VALID bit), then with its control.
+void restoreMpu()
+{
+    const Power_MPURegisters &m = Power_contextSave.mpuRegs;
+    HW_WR_REG32_RAW(kMpuCtrl, 0U);
+    const uint32_t regions = mpuRegions();
+    for (uint32_t n = 0U; n < regions; n++) {
+        HW_WR_REG32_RAW(kMpuRnr, n);
+        HW_WR_REG32_RAW(kMpuRbar, m.mpuRbar[n] & ~kMpuRbarValid);
+        HW_WR_REG32_RAW(kMpuRasr, m.mpuRasr[n]);
+    }
+    HW_WR_REG32_RAW(kMpuCtrl, m.mpuCtrl);
 }
 
 // Writes back what saveNVICRegs read. AIRCR gets its write key (its reset
@@ -136,6 +186,7 @@ void restoreNVICRegs()
     HW_WR_REG32_RAW(kShpr2, r.sysPri2);
     HW_WR_REG32_RAW(kShpr3, r.sysPri3);
     HW_WR_REG32_RAW(kShcsr, r.sysHcrs);
+    restoreMpu();
     HW_WR_REG32_RAW(kSystRvr, r.systickReload);
     HW_WR_REG32_RAW(kSystCsr, r.systickCtrl);
     for (uint32_t i = 0U; i < 49U; i++) {
@@ -163,18 +214,34 @@ void afterLPDS()
 {
     restoreNVICRegs();
     restorePeriphClocks();
-    HW_WR_REG32_RAW(kCpacr, HW_RD_REG32_RAW(kCpacr) | kCpacrFpuFull);
+    HW_WR_REG32_RAW(kCpacr, Power_contextSave.mpuRegs.cpacr);
     Cpu_dsb();
     Cpu_isb();
     clearBits(&topPrcm()->PSCON_TEST_DBG_PD_EN, kDbgPdEnBit1);
 }
 
+// Parks the configured pins, keeping each pad's settings in pinMode for an
+// LPDS entry that does not happen.
 void parkPins()
 {
     const Power_ConfigV1 &c = Power_config;
     for (uint32_t i = 0U; i < c.numPins; i++) {
         if (c.pinParkDefs[i].parkState != 1U) {
+            Power_module.pinMode[i] = HW_RD_REG32_RAW(kPadConfigBase + c.pinParkDefs[i].pin);
             const Pinmux_PerCfg_t pad[2] = {{c.pinParkDefs[i].pin, kPadParkSettings}, {0xFFFFFFFFU, 0xFFFFFFFFU}};
+            Pinmux_config(pad, 0U);
+        }
+    }
+}
+
+// Gives the parked pins their settings back.
+void unparkPins()
+{
+    const Power_ConfigV1 &c = Power_config;
+    for (uint32_t i = 0U; i < c.numPins; i++) {
+        if (c.pinParkDefs[i].parkState != 1U) {
+            const Pinmux_PerCfg_t pad[2] = {{c.pinParkDefs[i].pin, Power_module.pinMode[i]},
+                                            {0xFFFFFFFFU, 0xFFFFFFFFU}};
             Pinmux_config(pad, 0U);
         }
     }
@@ -407,8 +474,12 @@ int_fast16_t Power_sleep(uint_fast16_t sleepState)
     const Power_ConfigV1 &c = Power_config;
     RGL_top_prcmRegs *prcm = topPrcm();
     Power_NotifyObj idleNotify;
+    bool entered = true;
     if (sleepState == POWER_LPDS) {
         PRCMSetSRAMRetention(c.ramRetentionMaskLPDS, PRCM_SRAM_LPDS_RET);
+        const uint32_t hwaPwrReq = RGL_REG32_RD_RAW(&prcm->HWA_PWR_REQ_PARAM);
+        const uint32_t dftrta = RGL_REG32_RD_RAW(&prcm->PSCON_DFTRTA_OVERRIDE);
+        const uint32_t bgap = RGL_REG32_RD_RAW(&prcm->PMS_BGAP_DIS_HIBERNATE);
         clearBits(&prcm->HWA_PWR_REQ_PARAM, kHwaPwrReqBits);
         PRCMSetPSCONDFTRTAOverride(0U, 0U, 0U, 0U);
         if (c.enterLPDSHookFxn != nullptr) {
@@ -423,35 +494,55 @@ int_fast16_t Power_sleep(uint_fast16_t sleepState)
         saveNVICRegs();
         Cpu_dsb();
         Cpu_isb();
-        Power_enterLPDS(c.keepDebugActiveDuringLPDS ? PRCMLPDSEnterKeepDebugIf : PRCMLPDSEnter);
-        // Awake: the core was reset. The interrupt controller, the vector
-        // table, SysTick and the FPU come back before the program's resume
-        // hook runs, so that the hook runs in a complete core context.
-        waitHwaPower();
-        afterLPDS();
-        if (c.resumeLPDSHookFxn != nullptr) {
-            c.resumeLPDSHookFxn();
+        if (Power_enterLPDS(c.keepDebugActiveDuringLPDS ? PRCMLPDSEnterKeepDebugIf : PRCMLPDSEnter) == 0) {
+            // Awake: the core was reset. The interrupt controller, the vector
+            // table, SysTick and the FPU come back before the program's resume
+            // hook runs, so that the hook runs in a complete core context.
+            waitHwaPower();
+            afterLPDS();
+            if (c.resumeLPDSHookFxn != nullptr) {
+                c.resumeLPDSHookFxn();
+            }
+        } else {
+            // Not powered down (an interrupt was pending): nothing was reset,
+            // so what the entry changed is put back and the resume hook,
+            // which sets up a reset device, is not called.
+            entered = false;
+            RGL_REG32_WR_RAW(&prcm->PMS_BGAP_DIS_HIBERNATE, bgap);
+            if (c.pinParkDefs != nullptr) {
+                unparkPins();
+            }
+            RGL_REG32_WR_RAW(&prcm->PSCON_DFTRTA_OVERRIDE, dftrta);
+            if ((hwaPwrReq & RGL_TOP_PRCM_HWA_PWR_REQ_MASK) != 0U) {
+                waitHwaPower();
+            }
+            setField(&prcm->HWA_PWR_REQ_PARAM, 11U, 11U, (hwaPwrReq >> 11) & 1U);
         }
         Power_module.state = Power_EXITING_LPDS;
     } else if (sleepState == POWER_SLEEP) {
         saveNVICRegs();
         Cpu_dsb();
         Cpu_isb();
-        Power_enterLPDS(c.keepDebugActiveDuringLPDS ? PRCMSleepEnterKeepDebugIf : PRCMSleepEnter);
-        restoreNVICRegs();
-        restorePeriphClocks();
-        PRCMMCUInit();
+        if (Power_enterLPDS(c.keepDebugActiveDuringLPDS ? PRCMSleepEnterKeepDebugIf : PRCMSleepEnter) == 0) {
+            restoreNVICRegs();
+            restorePeriphClocks();
+            PRCMMCUInit();
+        } else {
+            entered = false;
+        }
         Power_module.state = Power_EXITING_SLEEP;
     } else {
         (void)Power_registerNotify(&idleNotify, PowerLPDS_AWAKE_IDLE, power_idleresumehook, 0U);
         idle3();
     }
+    // The awake event follows every entering event, also when the state was
+    // not entered, so that clients undo what they did for the entry.
     const int_fast16_t status = notify(after);
     if (sleepState == POWER_IDLE) {
         Power_unregisterNotify(&idleNotify);
     }
     Power_module.state = Power_ACTIVE;
-    return status;
+    return entered ? status : Power_EABORTED;
 }
 
 int_fast16_t Power_registerNotify(Power_NotifyObj *pNotifyObj, uint_fast16_t eventTypes, Power_NotifyFxn notifyFxn,
@@ -460,17 +551,28 @@ int_fast16_t Power_registerNotify(Power_NotifyObj *pNotifyObj, uint_fast16_t eve
     if (pNotifyObj == nullptr || notifyFxn == nullptr) {
         return Power_EINVALIDPOINTER;
     }
+    const uintptr_t key = HwiP_disable();
+    // Linking an object again would cut the clients after it off the list.
+    if (isRegistered(pNotifyObj)) {
+        HwiP_restore(key);
+        return Power_EINVALIDINPUT;
+    }
     pNotifyObj->eventTypes = eventTypes;
     pNotifyObj->notifyFxn = notifyFxn;
     pNotifyObj->clientArg = clientArg;
     List_put(&Power_module.notifyList, &pNotifyObj->link);
+    HwiP_restore(key);
     return Power_SOK;
 }
 
 void Power_unregisterNotify(Power_NotifyObj *pNotifyObj)
 {
     const uintptr_t key = HwiP_disable();
-    List_remove(&Power_module.notifyList, &pNotifyObj->link);
+    // Unlinking an object that is not on the list would rewrite the list's
+    // ends from whatever its links hold.
+    if (pNotifyObj != nullptr && isRegistered(pNotifyObj)) {
+        List_remove(&Power_module.notifyList, &pNotifyObj->link);
+    }
     HwiP_restore(key);
 }
 

@@ -41,6 +41,11 @@ typedef enum { Power_TOTAL_LATENCY = 0, Power_RESUME_LATENCY = 1 } Power_Latency
 #define Power_EINVALIDINPUT (-2)
 #define Power_EINVALIDPOINTER (-3)
 #define Power_EBUSY (-5)
+/** LPDS or sleep was not entered: an interrupt was pending when the core
+ * began to wait (the device stays powered and the interrupt is served once
+ * the caller unmasks interrupts). The clients had both the entering and the
+ * awake event; the LPDS resume hook is not called. */
+#define Power_EABORTED (-6)
 
 /** Transition states of the driver. */
 #define Power_ACTIVE (1U)
@@ -164,9 +169,25 @@ typedef struct {
     uint32_t intPriority[49];
 } Power_NVICRegisters;
 
+/** Number of MPU regions kept over LPDS and sleep. */
+#define Power_MPU_REGIONS (8U)
+
+/** The memory protection unit and the coprocessor access control kept over
+ * LPDS and sleep: CPACR, MPU_CTRL, and RBAR and RASR of each region. */
+typedef struct {
+    uint32_t cpacr;
+    uint32_t mpuCtrl;
+    uint32_t mpuRbar[Power_MPU_REGIONS];
+    uint32_t mpuRasr[Power_MPU_REGIONS];
+} Power_MPURegisters;
+
+/* The record is kept in retained RAM. mpuRegs comes after the other members,
+ * so that their offsets (which the machine-level save and resume use) are
+ * unchanged; code that sizes or copies the record whole sees it larger. */
 typedef struct {
     Power_MCURegisters m4Regs;
     Power_NVICRegisters nvicRegs;
+    Power_MPURegisters mpuRegs;
 } Power_SaveRegisters;
 
 /** The program's configuration. The kit provides a default that keeps the policy off. */
@@ -176,8 +197,14 @@ extern Power_SaveRegisters Power_contextSave;
 
 int_fast16_t Power_init(void);
 int_fast16_t Power_sleep(uint_fast16_t sleepState);
+/* Registers a client for the events of eventTypes: Power_SOK;
+ * Power_EINVALIDPOINTER without object or function; Power_EINVALIDINPUT for
+ * an object already registered (its registration stays as it was: unregister
+ * it first to change it). */
 int_fast16_t Power_registerNotify(Power_NotifyObj *pNotifyObj, uint_fast16_t eventTypes, Power_NotifyFxn notifyFxn,
                                   uintptr_t clientArg);
+/* Unregisters a client; an object that is not registered (or null) is left
+ * alone and the list unchanged. */
 void Power_unregisterNotify(Power_NotifyObj *pNotifyObj);
 void Power_idleFunc(uint64_t sleepTimeus);
 void Power_enablePolicy(void);
@@ -199,10 +226,11 @@ void Power_initPolicy(void);
 
 /*
  * Machine-level save and resume around LPDS: Power_enterLPDS keeps the
- * core's context and calls enterFxn (which does not return); the core
- * resumes in Power_resumeLPDS, which returns from Power_enterLPDS.
+ * core's context and calls enterFxn; the core resumes in Power_resumeLPDS,
+ * which returns 0 from Power_enterLPDS. When enterFxn itself returns (its
+ * wait ended without a power-down), Power_enterLPDS returns 1.
  */
-void Power_enterLPDS(void (*enterFxn)(void));
+int32_t Power_enterLPDS(void (*enterFxn)(void));
 void Power_resumeLPDS(void);
 
 /* Program hooks: called after LPDS (through the configuration) and on the idle wake-up event. */

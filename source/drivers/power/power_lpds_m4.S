@@ -4,13 +4,14 @@
  * Power_enterLPDS(enterFxn): pushes r4-r11 and the return address on the
  * current stack, stores MSP, PSP, PRIMASK, FAULTMASK, BASEPRI and CONTROL in
  * Power_contextSave.m4Regs, stores the address of Power_resumeLPDS (Thumb
- * bit set) as the resume address and jumps to enterFxn, which does not
- * return.
+ * bit set) as the resume address and calls enterFxn. enterFxn returns only
+ * when its wait ended without a power-down; Power_enterLPDS then pops what it
+ * pushed and returns 1.
  *
  * Power_resumeLPDS: where the core starts after the wake-up. It restores
  * CONTROL, MSP, PSP, PRIMASK, FAULTMASK and BASEPRI (using no stack before
  * MSP is back), pops r4-r11 and the return address from the restored stack
- * and returns from Power_enterLPDS.
+ * and returns 0 from Power_enterLPDS.
  */
     .syntax unified
     .thumb
@@ -46,8 +47,8 @@ Power_enterLPDS:
     ldr r0, =Power_resumeLPDS
     bl PRCMLPDSRestoreInfoSet
     blx r4
-1:
-    b 1b
+    movs r0, #1
+    pop {r4-r11, pc}
     .size Power_enterLPDS, . - Power_enterLPDS
 
     .global Power_resumeLPDS
@@ -77,6 +78,7 @@ Power_resumeLPDS:
     pop {r4-r11, lr}
     dsb
     isb
+    movs r0, #0
     bx lr
     .size Power_resumeLPDS, . - Power_resumeLPDS
 

@@ -9,7 +9,7 @@
 
 extern "C" {
 
-void Power_enterLPDS(void (*enterFxn)(void))
+int32_t Power_enterLPDS(void (*enterFxn)(void))
 {
     Power_MCURegisters &r = Power_contextSave.m4Regs;
     r.msp = 0U;
@@ -19,7 +19,7 @@ void Power_enterLPDS(void (*enterFxn)(void))
     r.basepri = Cpu_getBasepri();
     r.control = 0U;
     PRCMLPDSRestoreInfoSet(simcpu_busAddress(reinterpret_cast<const volatile void *>(&Power_resumeLPDS)) | 1U);
-    simcpu_lpdsEnter(enterFxn);
+    return simcpu_lpdsEnter(enterFxn);
 }
 
 void Power_resumeLPDS(void)

@@ -27,11 +27,19 @@ void clearBits(volatile uint32_t *reg, uint32_t mask) { RGL_REG32_WR_RAW(reg, RG
 
 // Common tail of the low-power entries: CPU on the oscillator, PLL off, the
 // debug domain set up by the caller, then the request and the wait. The
-// device leaves the state through a reset of the core.
+// device leaves the state through a reset of the core. A wait that comes
+// back instead ended without a power-down (an interrupt was pending when it
+// began): the request, SLEEPDEEP, the debug domain, the PLL and the CPU
+// clock are put back as they were and the entry returns, so that the caller
+// can serve the interrupt rather than wait with interrupts masked for ever.
 void enterLowPower(bool keepDebug, uint32_t request)
 {
     RGL_app_rcmRegs *rcm = appRcm();
     RGL_top_prcmRegs *prcm = topPrcm();
+    const uint32_t cpuClkctl = RGL_REG32_RD_RAW(&rcm->APP_CPU_CLKCTL);
+    const uint32_t pllCtrl = HW_RD_REG32_RAW(RGL_PLL_CTRL);
+    const uint32_t dbgPdEn = RGL_REG32_RD_RAW(&prcm->PSCON_TEST_DBG_PD_EN);
+    const uint32_t powerMode = RGL_REG32_RD_RAW(&rcm->POWERMODE);
     RGL_REG32_WR_RAW(&rcm->APP_CPU_CLKCTL, 0U);
     HW_WR_REG32_RAW(RGL_PLL_CTRL, 0U);
     if (keepDebug) {
@@ -43,10 +51,17 @@ void enterLowPower(bool keepDebug, uint32_t request)
     setBits(&rcm->POWERMODE, request);
     HW_WR_REG32_RAW(kScbScr, HW_RD_REG32_RAW(kScbScr) | kScrSleepDeep);
     Cpu_wfi();
-    volatile uint32_t loop = 1U;
-    while (loop != 0U) {
-        Cpu_haltPoint(CPU_HALT_PARKED, "low-power entry returned without a reset of the core");
+
+    // Not powered down.
+    HW_WR_REG32_RAW(kScbScr, HW_RD_REG32_RAW(kScbScr) & ~kScrSleepDeep);
+    RGL_REG32_WR_RAW(&rcm->POWERMODE, powerMode);
+    RGL_REG32_WR_RAW(&prcm->PSCON_TEST_DBG_PD_EN, dbgPdEn);
+    HW_WR_REG32_RAW(RGL_PLL_CTRL, pllCtrl);
+    if ((pllCtrl & RGL_PLL_CTRL_ENABLE_MASK) != 0U) {
+        while ((HW_RD_REG32_RAW(RGL_PLL_STATUS) & RGL_PLL_STATUS_RUNNING_MASK) == 0U) {
+        }
     }
+    RGL_REG32_WR_RAW(&rcm->APP_CPU_CLKCTL, cpuClkctl);
 }
 
 // Folds a 32-bit value into four bits by XOR of its eight nibbles.

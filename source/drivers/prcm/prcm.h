@@ -79,8 +79,12 @@ Bool PRCMPeripheralStatusGet(uint32_t ulPeripheral);
 /** Whether the radar front end is idle. */
 Bool PRCMIsRdrStateIdle(void);
 
-/* Entries into the low-power states. They do not return: the device leaves
- * the state through a reset of the core. */
+/* Entries into the low-power states. The device leaves the state through a
+ * reset of the core, which resumes at the address of PRCMLPDSRestoreInfoSet.
+ * An entry returns only when its wait for interrupt ends without a
+ * power-down (an interrupt that the wait does not sleep through was pending
+ * when it began); it then puts the power-mode request, SLEEPDEEP, the debug
+ * domain setting, the PLL and the CPU clock back as they were. */
 void PRCMLPDSEnter(void);
 void PRCMLPDSEnterKeepDebugIf(void);
 void PRCMSleepEnter(void);

@@ -10,7 +10,8 @@
 namespace sim::power {
 
 // Whether POWERMODE requests LPDS or sleep (a deep-sleep wait then powers
-// the device down instead of waiting for an interrupt).
+// the device down instead of waiting for an interrupt, unless an interrupt
+// that ends the wait is already pending).
 bool deep_sleep_requested();
 
 // Powers the device down now: every block outside the always-on domain

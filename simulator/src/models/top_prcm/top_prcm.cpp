@@ -15,7 +15,9 @@
 //
 // Low-power deep sleep (sim/models/power.h): a wait for interrupt with
 // SLEEPDEEP while POWERMODE (application RCM, published as "pm.powermode")
-// requests LPDS or sleep powers the device down. Every block outside the
+// requests LPDS or sleep powers the device down, unless the wait would end
+// at once (an exception pending that would be taken with PRIMASK clear):
+// then the core does not suspend and nothing powers down. Every block outside the
 // always-on domain (this one, the e-fuses, the boot information) is reset,
 // and so are the local RAM banks not retained. The device wakes when an
 // enabled source of WU_SOURCE_EN fires: the sleep counter (bit 0) once

@@ -8,17 +8,28 @@
 // Beyond the plain decision the policy
 // - checks, with interrupts masked, that no task became ready between the
 //   kernel's decision and the sleep (a wake-up in that window aborts it);
+// - waits for LPDS and sleep with PRIMASK set but the kernel's priority
+//   ceiling (BASEPRI) lowered, so that any interrupt that becomes pending
+//   after the check, the kernel-aware ones included, ends the wait before
+//   the device powers down: the power driver then gives the sleep up and
+//   the routine runs once the critical section is left;
 // - keeps the kernel's critical section over idle too: the wake-up interrupt
 //   controller ends the wait for any interrupt, which then runs once the
 //   section is left;
 // - limits the LPDS interval to what the sleep counter holds (21 bits, about
-//   64 s): a longer idle wakes at that limit and sleeps again.
+//   64 s): a longer idle wakes at that limit and sleeps again;
+// - keeps the kernel's tick with the time slept: the part of the current
+//   tick already gone when SysTick stops (and a tick that fell due but was
+//   not yet taken) and the fraction of a millisecond of each measured sleep
+//   are carried to the next, instead of dropped (each sleep used to lose up
+//   to a millisecond), and SysTick starts a whole period after the sleep.
 #include <drivers/power/power.h>
 #include <drivers/prcm/prcm.h>
 #include <kernel/dpl/TimerP.h>
 
 #include "FreeRTOS.h"
 #include "cpu_m4.h"
+#include "hw_access.h"
 #include "task.h"
 
 namespace {
@@ -26,6 +37,52 @@ namespace {
 constexpr uint32_t kRtiBase = 0x56F7F000U;
 constexpr uint32_t kRtiInputClkHz = 40000000U;
 constexpr uint64_t kSleepCounterMax = 0x1FFFFFU;
+
+// SysTick's current value and reload, and the pending flags of its exception.
+constexpr uint32_t kSystRvr = 0xE000E014U;
+constexpr uint32_t kSystCvr = 0xE000E018U;
+constexpr uint32_t kIcsr = 0xE000ED04U;
+constexpr uint32_t kIcsrPendStSet = 1U << 26;
+constexpr uint32_t kIcsrPendStClr = 1U << 25;
+
+// Time is counted in slow-clock ticks times 1000: 2^15 of these units make
+// a millisecond (one kernel tick). Units not yet given to the kernel as
+// whole ticks.
+constexpr uint32_t kUnitsPerMsShift = 15U;
+constexpr uint64_t kUnitsPerMs = 1ULL << kUnitsPerMsShift;
+uint64_t gTickCarry;
+
+// With SysTick stopped: adds the part of the current tick already gone to
+// the carry, with a whole tick for one that fell due but was not yet taken
+// (its pending state does not survive LPDS, so it is counted here instead).
+void carryTickGone()
+{
+    const uint64_t period = static_cast<uint64_t>(HW_RD_REG32_RAW(kSystRvr)) + 1U;
+    const uint64_t gone = period - 1U - HW_RD_REG32_RAW(kSystCvr);
+    gTickCarry += (gone << kUnitsPerMsShift) / period;
+    if ((HW_RD_REG32_RAW(kIcsr) & kIcsrPendStSet) != 0U) {
+        HW_WR_REG32_RAW(kIcsr, kIcsrPendStClr);
+        gTickCarry += kUnitsPerMs;
+    }
+}
+
+// Whole milliseconds of the carry plus the slow ticks between two readings;
+// what is left over stays in the carry.
+uint64_t takeElapsedMs(uint64_t start, uint64_t end)
+{
+    gTickCarry += (end - start) * 1000U;
+    const uint64_t ms = gTickCarry >> kUnitsPerMsShift;
+    gTickCarry &= kUnitsPerMs - 1U;
+    return ms;
+}
+
+// SysTick again, from a whole period (the part gone before the stop is in
+// the carry).
+void restartTick()
+{
+    HW_WR_REG32_RAW(kSystCvr, 0U);  // any write clears the counter
+    SysTickTimerP_start();
+}
 
 // The slow counter, read until two reads lie at most one tick apart.
 uint64_t slowCounter()
@@ -43,8 +100,19 @@ uint64_t sleepInterval(uint64_t sleepTimeus, uint32_t latencyUs)
     return ticks > kSleepCounterMax ? kSleepCounterMax : ticks;
 }
 
-// Milliseconds (kernel ticks) between two slow-counter readings.
-uint64_t elapsedMs(uint64_t start, uint64_t end) { return ((end - start) * 1000U) >> 15; }
+// LPDS or sleep with every interrupt masked by PRIMASK alone: the wait for
+// interrupt ignores PRIMASK but not BASEPRI, so with the ceiling lowered an
+// interrupt pending at the wait keeps the device from powering down.
+int_fast16_t sleepMasked(Power_SleepState state)
+{
+    Cpu_disableIrq();
+    const uint32_t ceiling = Cpu_getBasepri();
+    Cpu_setBasepri(0U);
+    const int_fast16_t status = Power_sleep(state);
+    Cpu_setBasepri(ceiling);
+    Cpu_enableIrq();
+    return status;
+}
 
 }  // namespace
 
@@ -72,23 +140,28 @@ void Power_sleepPolicy(uint64_t sleepTimeus)
     const uint64_t sleepThreshold = Power_getThresholds(POWER_SLEEP);
     const uint64_t idleThreshold = Power_getThresholds(POWER_IDLE);
 
+    if (sleepTimeus <= lpdsThreshold && sleepTimeus <= sleepThreshold && sleepTimeus <= idleThreshold) {
+        // Too short for any state: SysTick goes on from where it stopped.
+        SysTickTimerP_start();
+        taskEXIT_CRITICAL();
+        return;
+    }
+    carryTickGone();
     bool idled = false;
     if (sleepTimeus > lpdsThreshold) {
         if (Power_config.enableSleepCounterWakeupLPDS) {
             PRCMLPDSIntervalSet(static_cast<uint32_t>(sleepInterval(sleepTimeus, lpdsLatency)));
         }
-        Cpu_disableIrq();
-        (void)Power_sleep(POWER_LPDS);
-        Cpu_enableIrq();
-        Power_setLowPowModeTaken(POWER_LPDS);
+        if (sleepMasked(POWER_LPDS) != Power_EABORTED) {
+            Power_setLowPowModeTaken(POWER_LPDS);
+        }
     } else if (sleepTimeus > sleepThreshold) {
         PRCMLPDSIntervalSet(static_cast<uint32_t>(sleepInterval(sleepTimeus, sleepLatency)));
         PRCMLPDSWakeupSourceEnable(PRCM_LPDS_WAKEUP_SRC_SLEEP_COUNTER | PRCM_LPDS_WAKEUP_SRC_RTC);
-        Cpu_disableIrq();
-        (void)Power_sleep(POWER_SLEEP);
-        Cpu_enableIrq();
-        Power_setLowPowModeTaken(POWER_SLEEP);
-    } else if (sleepTimeus > idleThreshold) {
+        if (sleepMasked(POWER_SLEEP) != Power_EABORTED) {
+            Power_setLowPowModeTaken(POWER_SLEEP);
+        }
+    } else {
         TimerP_Params params;
         TimerP_Params_init(&params);
         params.inputPreScaler = 1U;
@@ -100,19 +173,15 @@ void Power_sleepPolicy(uint64_t sleepTimeus)
         (void)Power_sleep(POWER_IDLE);
         Power_setLowPowModeTaken(POWER_IDLE);
         idled = true;
-    } else {
-        SysTickTimerP_start();
-        taskEXIT_CRITICAL();
-        return;
     }
-    const uint64_t slept = elapsedMs(start, slowCounter());
+    const uint64_t slept = takeElapsedMs(start, slowCounter());
     if (idled) {
         ullIdleTime = slept;
     } else {
         ullSleepTime = slept;
     }
     vTaskStepTick(static_cast<TickType_t>(slept));
-    SysTickTimerP_start();
+    restartTick();
     taskEXIT_CRITICAL();
 }
 
