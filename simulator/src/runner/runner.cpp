@@ -474,12 +474,18 @@ void parse(int argc, char **argv)
         case kTimeLimit:
             g_options.limit = parse_ms(v, "--time-limit-ms");
             break;
-        case kVerdict:
+        case kVerdict:  // a later one replaces an earlier one
+            if (g_options.has_verdict) {
+                regfree(&g_options.verdict);
+            }
             compile_pattern(&g_options.verdict, v, "--verdict");
             g_options.has_verdict = true;
             g_options.verdict_text = v;
             break;
         case kFailVerdict:
+            if (g_options.has_fail_verdict) {
+                regfree(&g_options.fail_verdict);
+            }
             compile_pattern(&g_options.fail_verdict, v, "--fail-verdict");
             g_options.has_fail_verdict = true;
             break;
