@@ -263,10 +263,11 @@ endfunction()
 #
 # In the simulation build, how ./kit run starts the program is written to
 # <build>/programs/<name>.run: its path, then the target property
-# KIT_RUN_LINES ("arg=<option>" and "host_files=<dir>" lines, set by
-# kit_example to run the program the way its test does).
+# KIT_RUN_LINES ("key=value" lines, set by kit_program_run to run the
+# program the way its test does).
 function(kit_program name)
   if(KIT_PLATFORM STREQUAL "sim")
+    kit_check_program_record(${name})
     kit_sim_program(${name} ${ARGN})
     set(lines "$<TARGET_PROPERTY:${name},KIT_RUN_LINES>")
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/programs/${name}.run

@@ -2,6 +2,9 @@
 #   -DPROGRAM=path -DEXPECT_STATUS=n [-DARGS=...]
 #   [-DEXPECT_OUTPUT=regex matched against standard output (the stream shown)]
 #   [-DEXPECT_ERROR=regex matched against standard error (the simulator's reports)]
+#   [-DREFUSE_OUTPUT=regex that standard output must not match]
+#   [-DMERGE_OUTPUT=1: standard output and error go to one pipe, matched by
+#    EXPECT_OUTPUT]
 #   [-DINPUT=text typed on the console UART; \r and \n stand for CR and LF]
 #   [-DWORKING_DIRECTORY=dir the program runs in (created)]
 #   [-DHOST_FILES=dir -DHOST_FILES_COPY=dir: the first folder's files are
@@ -35,8 +38,13 @@ if(DEFINED WORKING_DIRECTORY)
   file(MAKE_DIRECTORY ${WORKING_DIRECTORY})
   list(APPEND input_args WORKING_DIRECTORY ${WORKING_DIRECTORY})
 endif()
+set(err_variable err)
+if(MERGE_OUTPUT)
+  set(err_variable out)  # the same variable: one pipe for both
+endif()
+set(err "")
 execute_process(COMMAND ${PROGRAM} ${ARGS} ${input_args}
-  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE ${err_variable} TIMEOUT 120)
 if(DEFINED input_file)
   file(REMOVE ${input_file})
 endif()
@@ -46,6 +54,9 @@ if(NOT status EQUAL EXPECT_STATUS)
 endif()
 if(DEFINED EXPECT_OUTPUT AND NOT "${out}" MATCHES "${EXPECT_OUTPUT}")
   message(FATAL_ERROR "standard output does not match '${EXPECT_OUTPUT}'")
+endif()
+if(DEFINED REFUSE_OUTPUT AND "${out}" MATCHES "${REFUSE_OUTPUT}")
+  message(FATAL_ERROR "standard output matches '${REFUSE_OUTPUT}'")
 endif()
 if(DEFINED EXPECT_ERROR AND NOT "${err}" MATCHES "${EXPECT_ERROR}")
   message(FATAL_ERROR "standard error does not match '${EXPECT_ERROR}'")

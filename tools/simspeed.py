@@ -4,7 +4,7 @@
     simspeed.py [--build DIR] [--repeat N] [--compare] [NAME...]
 
 Runs each program of the simulation build (all of them by default) the way
-its test does (tools/kit_programs.py run), with no typed input, and prints
+its test does (tools/runprogram), with no typed input, and prints
 the virtual time at which the run ended (from the runner's closing line on
 standard error), the wall time the run took and their ratio, and the ratio
 past start-up: the wall time of the same run stopped at virtual time 0
@@ -35,8 +35,8 @@ def names(build):
 
 def run(build, name, extra):
     start = time.perf_counter()
-    done = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "kit_programs.py"), "run", build, name]
-                          + extra, stdin=subprocess.DEVNULL, capture_output=True, text=True, check=False)
+    done = subprocess.run([os.path.join(ROOT, "tools", "runprogram"), build, name] + extra,
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, check=False)
     wall = time.perf_counter() - start
     ends = ENDED_AT.findall(done.stderr)
     virtual_ms = float(ends[-1]) if ends else None

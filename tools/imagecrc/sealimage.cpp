@@ -129,6 +129,12 @@ extern "C" int32_t SealImage_run(int argc, char *const argv[], const SealImage_I
         return 1;
     }
     const char *path = argv[1];
+    // Help asked for: the usage, and success (a file of that name is sealed
+    // as ./--help).
+    if (std::strcmp(path, "--help") == 0 || std::strcmp(path, "-h") == 0) {
+        printUsage(out);
+        return 0;
+    }
 
     FILE *file = io->open(path, "rb+");
     if (file == nullptr) {

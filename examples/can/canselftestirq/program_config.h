@@ -1,4 +1,4 @@
-/* canselftestirq: RTOS program on the ZurovoD device; the CAN FD controller at 80 MHz. */
+/* canselftestirq: RTOS program on the DuzureD device; the CAN FD controller at 80 MHz. */
 #define CONFIG_PROGRAM_NAME "canselftestirq"
 #define CONFIG_ENTRY canselftestirq_main
 #define CONFIG_RTOS 1

@@ -1,4 +1,4 @@
-/* canselftestpoll: bare-metal program on the ZurovoD device; the CAN FD controller at 80 MHz. */
+/* canselftestpoll: bare-metal program on the DuzureD device; the CAN FD controller at 80 MHz. */
 #define CONFIG_PROGRAM_NAME "canselftestpoll"
 #define CONFIG_ENTRY canselftestpoll_main
 #define CONFIG_RTOS 0

@@ -178,7 +178,7 @@ void dopplerproc_test_main(void *args)
     FILE *in = fopen(DOPPLER_FILE_INPUT, "rb");
     if (in == NULL) {
         puts("Error:  Cannot open rangeFFT_bin_data.bin !");
-        exit(0);
+        exit(EXIT_FAILURE);
     }
     if (fread(header, sizeof(uint16_t), 5U, in) != 5U) {
         memset(header, 0, sizeof(header));
@@ -191,13 +191,13 @@ void dopplerproc_test_main(void *args)
     FILE *out = fopen(DOPPLER_FILE_OUTPUT, "wb");
     if (out == NULL) {
         puts("Error:  Cannot open detMatrix.bin !");
-        exit(0);
+        exit(EXIT_FAILURE);
     }
     numDopplerBins = 1U << HWAFFT_log2Approx(testConfig.numDopplerChirps);
     FILE *ref = fopen(DOPPLER_FILE_REFERENCE, "rb");
     if (ref == NULL) {
         puts("Error:  Cannot open detMatrixRef.bin !");
-        exit(0);
+        exit(EXIT_FAILURE);
     }
     testConfig.numVirtualAntennas = testConfig.numTxAntennas * testConfig.numRxAntennas;
 

@@ -1,4 +1,4 @@
-/* singlewirepeer: RTOS program on the ZurovoD device. */
+/* singlewirepeer: RTOS program on the DuzureD device. */
 #define CONFIG_PROGRAM_NAME "singlewirepeer"
 #define CONFIG_ENTRY singlewirepeer_main
 #define CONFIG_RTOS 1

@@ -1,8 +1,11 @@
 // Process entry of a firmware program in the simulation build: powers the
 // simulated device on and runs the program from its reset vector.
 //
-// Usage: <program> [options]
+// Usage: <program> [options]; an option's value follows it (--grace-ms 20)
+// or is joined to it with "=" (--grace-ms=20).
 //   --time-limit-ms=N      end the run (status 70) after N ms of virtual time
+//                          (a run that ends there without its verdict says
+//                          which verdict it waited for)
 //   --verdict=REGEX        end the run successfully (status 0) once REGEX
 //                          (POSIX extended; \r, \n and \t stand for CR, LF, tab)
 //                          matches the program's output and it then runs on
@@ -17,12 +20,16 @@
 //                          console UART, default) or console (the debugger
 //                          console, the C runtime's standard output)
 //   --grace-ms=N           virtual time to run on after the verdict (50)
+//   --verdict-after-resets=N  judge the verdicts only once the device has
+//                          reset N times (a program that resets on purpose)
 //   --show=S               the stream shown on standard output, uart or
 //                          console; the other is kept apart. The default is
 //                          the program's own (gKitShowStream, which the
 //                          example configuration defines), else console
 //   --console-log=PATH     also write the debugger console stream to PATH
-//   --set NAME=VALUE       a model setting (repeatable; --help lists them)
+//   --set NAME=VALUE       a model setting (repeatable)
+//   --list-settings        list the model settings and end
+//   -h, --help             the options and exit statuses
 //
 // A device reset (the core's reset request, a watchdog) starts the program
 // again from its reset entry in a fresh process, with local RAM retained,
@@ -35,17 +42,21 @@
 // (sim/report.h). Typed input goes to the console UART; a program that
 // waits for typed input after the runner's standard input has ended stops
 // with status 75. How the run ended, and at what virtual time, is said on
-// standard error.
+// standard error, on a line of its own; Ctrl-C ends the run and says at what
+// virtual time.
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <getopt.h>
+#include <libgen.h>
 #include <regex.h>
 #include <string>
 #include <vector>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -69,11 +80,13 @@ struct Options {
     sim::Time limit = sim::kNever;
     bool has_verdict = false;
     regex_t verdict{};
+    std::string verdict_text;  // as given, for the report of a run without it
     bool has_fail_verdict = false;
     regex_t fail_verdict{};
     bool free = false;
     Stream verdict_stream = Stream::kUart;
     sim::Time grace = sim::milliseconds(50);
+    unsigned verdict_after_resets = 0;
     Stream show = Stream::kConsole;
     const char *console_log = nullptr;
     int console_log_fd = -1;
@@ -91,6 +104,8 @@ int g_retained_fd = -1;      // local RAM carried over a device reset
 sim::Time g_resume_time = 0;
 unsigned g_resets = 0;       // device resets so far in this run
 
+bool g_line_open = false;    // the stream shown ends without a line end
+
 void reset_entry(void *pc) { reinterpret_cast<void (*)()>(pc)(); }
 
 // Typed characters go to the program one by one, without the terminal's own
@@ -106,10 +121,38 @@ void restore_terminal()
     }
 }
 
-// Ctrl-C ends the run; the terminal gets its settings back first.
+// Virtual time in milliseconds, for the runner's reports.
+double ms(sim::Time t) { return static_cast<double>(t) / static_cast<double>(sim::milliseconds(1)); }
+
+// Before a line of the runner's own: the program's output shown on the same
+// terminal or file gets its line end, so that the runner's line starts on a
+// line of its own.
+void end_shown_line()
+{
+    if (!g_line_open || g_terminal_fd < 0) {
+        return;
+    }
+    struct stat shown {};
+    struct stat reports {};
+    if (fstat(g_terminal_fd, &shown) == 0 && fstat(STDERR_FILENO, &reports) == 0 && shown.st_dev == reports.st_dev &&
+        shown.st_ino == reports.st_ino) {
+        (void)::write(g_terminal_fd, "\n", 1);
+    }
+    g_line_open = false;
+}
+
+// Ctrl-C ends the run and says where in virtual time; the terminal gets its
+// settings back first.
 void on_interrupt(int)
 {
     restore_terminal();
+    end_shown_line();
+    char line[96];
+    const int n = std::snprintf(line, sizeof line, "sim: stopped by Ctrl-C at %.3f ms of virtual time\n",
+                                ms(sim::cpu::now()));
+    if (n > 0) {
+        (void)::write(STDERR_FILENO, line, static_cast<size_t>(n));
+    }
     _exit(130);
 }
 
@@ -124,8 +167,6 @@ void take_terminal()
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
         g_terminal_changed = true;
-        std::signal(SIGINT, on_interrupt);
-        std::signal(SIGTERM, on_interrupt);
     }
 }
 
@@ -143,12 +184,9 @@ void write_all(int fd, const char *data, size_t size)
 
 void verdict_reached();
 
-// Virtual time in milliseconds, for the runner's reports.
-double ms(sim::Time t) { return static_cast<double>(t) / static_cast<double>(sim::milliseconds(1)); }
-
 void check_verdict(Stream stream, const std::string &text)
 {
-    if (g_verdict_seen || stream != g_options.verdict_stream) {
+    if (g_verdict_seen || stream != g_options.verdict_stream || g_resets < g_options.verdict_after_resets) {
         return;
     }
     if (g_options.has_verdict && regexec(&g_options.verdict, text.c_str(), 0, nullptr, 0) == 0) {
@@ -175,6 +213,7 @@ void drain_console()
         g_console.append(buf, static_cast<size_t>(n));
         if (g_options.show == Stream::kConsole) {
             write_all(g_terminal_fd, buf, static_cast<size_t>(n));
+            g_line_open = buf[n - 1] != '\n';
         }
         if (g_options.console_log_fd >= 0) {
             write_all(g_options.console_log_fd, buf, static_cast<size_t>(n));
@@ -204,6 +243,9 @@ void on_console_poll(void *, sim::Time due)
 // would read the whole output again per character), and once more at the end.
 void on_uart_output(void *, const std::string &output)
 {
+    if (g_options.show == Stream::kUart) {
+        g_line_open = output.back() != '\n';
+    }
     if (output.back() == '\n') {
         check_verdict(Stream::kUart, output);
     }
@@ -216,6 +258,7 @@ void on_grace_over(void *, sim::Time)
     drain_console();
     restore_terminal();
     std::fflush(stdout);
+    end_shown_line();
     std::fprintf(stderr, "sim: passed: the program printed its verdict at %.3f ms\n", ms(g_verdict_time));
     _exit(0);
 }
@@ -246,12 +289,20 @@ void end_for_ended_input()
               ms(sim::cpu::now()));
 }
 
-void on_failure(sim::Outcome outcome, const char *)
+const char *stream_name(Stream stream) { return stream == Stream::kUart ? "console UART" : "debugger console"; }
+
+void on_failure(sim::Outcome outcome, const char *message)
 {
     drain_console();
     restore_terminal();
     if (outcome == sim::Outcome::kDeadlock && waiting_for_ended_input()) {
         end_for_ended_input();  // the wait is for input, which has ended
+    }
+    end_shown_line();
+    if (outcome == sim::Outcome::kTimeLimit && g_options.has_verdict && !g_verdict_seen) {
+        std::fprintf(stderr, "sim: %s without the verdict: the run waited for '%s' on the %s\n", message,
+                     g_options.verdict_text.c_str(), stream_name(g_options.verdict_stream));
+        _exit(static_cast<int>(outcome));
     }
 }
 
@@ -263,14 +314,16 @@ void at_program_exit(int status, void *)
     drain_console();
     check_verdict(Stream::kUart, sim::uarts::console(1).output());
     restore_terminal();
+    end_shown_line();
     const char *how = status == 1 ? " (main returned)" : "";
     if (g_options.has_verdict) {
         if (g_verdict_seen) {
             std::fprintf(stderr, "sim: passed: the program printed its verdict at %.3f ms\n", ms(g_verdict_time));
             _exit(0);
         }
-        std::fprintf(stderr, "sim: the program ended without its verdict: exit status %d%s at %.3f ms\n", status, how,
-                     ms(sim::cpu::now()));
+        std::fprintf(stderr, "sim: the program ended without its verdict: exit status %d%s at %.3f ms (it waited for '%s' on the %s)\n",
+                     status, how, ms(sim::cpu::now()), g_options.verdict_text.c_str(),
+                     stream_name(g_options.verdict_stream));
         _exit(static_cast<int>(sim::Outcome::kNoVerdict));
     }
     std::fprintf(stderr, "sim: the program ended: exit status %d%s at %.3f ms\n", status, how, ms(sim::cpu::now()));
@@ -311,22 +364,27 @@ const char *value_of(const char *arg, const char *name)
 const char kUsage[] =
     "usage: %s [options]\n"
     "Runs the program on the simulated device; its console UART is the terminal.\n"
-    "  --time-limit-ms=N     end the run (status 70) after N ms of virtual time\n"
-    "  --verdict=REGEX       end the run (status 0) once REGEX matches the output and\n"
+    "An option's value follows it (--grace-ms 20) or is joined with = (--grace-ms=20).\n"
+    "  --time-limit-ms N     end the run (status 70) after N ms of virtual time\n"
+    "  --verdict REGEX       end the run (status 0) once REGEX matches the output and\n"
     "                        nothing fails in the grace time after it; \\r \\n \\t are\n"
     "                        CR, LF and tab; ending without the verdict is status 73\n"
-    "  --fail-verdict=REGEX  end the run (status 74) once REGEX matches and the verdict does not\n"
+    "  --fail-verdict REGEX  end the run (status 74) once REGEX matches and the verdict does not\n"
     "  --free                run freely: no verdict or earlier time limit ends the run;\n"
     "                        the status is the program's\n"
-    "  --verdict-stream=S    uart (default) or console: the stream the verdict is read from\n"
-    "  --grace-ms=N          virtual time to run on after the verdict (default 50)\n"
-    "  --show=S              uart or console: the stream shown (default: the program's)\n"
-    "  --console-log=PATH    also write the debugger console stream to PATH\n"
-    "  --set NAME=VALUE      a model setting (repeatable), one of those listed below\n"
-    "Exit status: 0 the verdict (passed), else the program's (1: main returned), or\n"
-    "64 bad usage, 65 assertion, 66 fault, 67 deadlock, 68 bus error, 69 direct register\n"
-    "access, 70 time limit, 71 parked, 72 model misuse, 73 ended without its verdict,\n"
-    "74 failure verdict, 75 waits for typed input after the input has ended.\n";
+    "  --verdict-stream S    uart (default) or console: the stream the verdict is read from\n"
+    "  --grace-ms N          virtual time to run on after the verdict (default 50)\n"
+    "  --verdict-after-resets N  judge the verdicts only after N device resets\n"
+    "  --show S              uart or console: the stream shown (default: the program's)\n"
+    "  --console-log PATH    also write the debugger console stream to PATH\n"
+    "  --set NAME=VALUE      a model setting (repeatable); --list-settings lists them\n"
+    "  --list-settings       list the model settings and their values, then end\n"
+    "  -h, --help            this help\n"
+    "Exit status: 0 the verdict (passed); without a verdict the program's own\n"
+    "(exit(n); 1: main returned), or 64 bad usage, 65 assertion, 66 fault,\n"
+    "67 deadlock, 68 bus error, 69 direct register access, 70 time limit,\n"
+    "71 parked, 72 model misuse, 73 ended without its verdict, 74 failure verdict,\n"
+    "75 waits for typed input after the input has ended, 130 Ctrl-C.\n";
 
 // A count of milliseconds: digits only, and not absurdly large.
 sim::Time parse_ms(const char *value, const char *option)
@@ -346,57 +404,137 @@ void compile_pattern(regex_t *pattern, const char *value, const char *option)
     }
 }
 
+enum OptionId : int {
+    kTimeLimit = 256,
+    kVerdict,
+    kFailVerdict,
+    kFree,
+    kVerdictStream,
+    kGrace,
+    kVerdictAfterResets,
+    kShow,
+    kConsoleLog,
+    kSet,
+    kListSettings,
+    kResumed,  // internal: carries a run over a device reset
+};
+
+const struct option kOptions[] = {
+    {"time-limit-ms", required_argument, nullptr, kTimeLimit},
+    {"verdict", required_argument, nullptr, kVerdict},
+    {"fail-verdict", required_argument, nullptr, kFailVerdict},
+    {"free", no_argument, nullptr, kFree},
+    {"verdict-stream", required_argument, nullptr, kVerdictStream},
+    {"grace-ms", required_argument, nullptr, kGrace},
+    {"verdict-after-resets", required_argument, nullptr, kVerdictAfterResets},
+    {"show", required_argument, nullptr, kShow},
+    {"console-log", required_argument, nullptr, kConsoleLog},
+    {"set", required_argument, nullptr, kSet},
+    {"list-settings", no_argument, nullptr, kListSettings},
+    {"resumed", required_argument, nullptr, kResumed},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option getopt_long just refused for its missing value, as written.
+std::string refused_option(char **argv, int index)
+{
+    for (const struct option *o = kOptions; o->name != nullptr; ++o) {
+        if (o->val == optopt) {
+            return std::string("--") + o->name;
+        }
+    }
+    return argv[index - 1];
+}
+
 void parse(int argc, char **argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        const char *v = nullptr;
-        if (std::strcmp(arg, "--help") == 0) {
-            std::printf(kUsage, argv[0]);
-            std::printf("Model settings:\n");
+    const char *program = basename(argv[0]);
+    opterr = 0;  // errors are reported below, without the usage text
+    optind = 1;
+    for (;;) {
+        const int id = getopt_long(argc, argv, ":h", kOptions, nullptr);
+        if (id == -1) {
+            break;
+        }
+        const char *v = optarg;
+        switch (id) {
+        case 'h':
+            std::printf(kUsage, program);
+            std::exit(0);
+        case kListSettings:
+            std::printf("Model settings (--set NAME=VALUE):\n");
             sim::settings_print(stdout);
             std::exit(0);
-        }
-        if (std::strcmp(arg, "--set") == 0 || (v = value_of(arg, "--set=")) != nullptr) {
-            if (v == nullptr) {
-                if (i + 1 >= argc) {
-                    sim::fail(sim::Outcome::kUsage, "--set: NAME=VALUE expected");
-                }
-                v = argv[++i];
-            }
+        case kSet: {
             std::string error;
             if (!sim::settings_set_assignment(v, &error)) {
                 sim::fail(sim::Outcome::kUsage, "--set: %s", error.c_str());
             }
-        } else if ((v = value_of(arg, "--time-limit-ms=")) != nullptr) {
+            break;
+        }
+        case kTimeLimit:
             g_options.limit = parse_ms(v, "--time-limit-ms");
-        } else if ((v = value_of(arg, "--verdict=")) != nullptr) {
+            break;
+        case kVerdict:  // a later one replaces an earlier one
+            if (g_options.has_verdict) {
+                regfree(&g_options.verdict);
+            }
             compile_pattern(&g_options.verdict, v, "--verdict");
             g_options.has_verdict = true;
-        } else if ((v = value_of(arg, "--fail-verdict=")) != nullptr) {
+            g_options.verdict_text = v;
+            break;
+        case kFailVerdict:
+            if (g_options.has_fail_verdict) {
+                regfree(&g_options.fail_verdict);
+            }
             compile_pattern(&g_options.fail_verdict, v, "--fail-verdict");
             g_options.has_fail_verdict = true;
-        } else if (std::strcmp(arg, "--free") == 0) {
+            break;
+        case kFree:
             g_options.free = true;
             g_options.limit = sim::kNever;  // unless a limit follows
-        } else if ((v = value_of(arg, "--verdict-stream=")) != nullptr) {
+            break;
+        case kVerdictStream:
             g_options.verdict_stream = parse_stream(v, "--verdict-stream");
-        } else if ((v = value_of(arg, "--grace-ms=")) != nullptr) {
+            break;
+        case kGrace:
             g_options.grace = parse_ms(v, "--grace-ms");
-        } else if ((v = value_of(arg, "--show=")) != nullptr) {
+            break;
+        case kVerdictAfterResets: {
+            char *end = nullptr;
+            const unsigned long n = std::strtoul(v, &end, 10);
+            if (v[0] < '0' || v[0] > '9' || *end != '\0' || n > 1000) {
+                sim::fail(sim::Outcome::kUsage, "--verdict-after-resets: '%s' is not a count of resets (0 to 1000)", v);
+            }
+            g_options.verdict_after_resets = static_cast<unsigned>(n);
+            break;
+        }
+        case kShow:
             g_options.show = parse_stream(v, "--show");
-        } else if ((v = value_of(arg, "--resumed=")) != nullptr) {
+            break;
+        case kResumed: {
             unsigned long long time = 0;
             if (std::sscanf(v, "%d:%llu:%u", &g_retained_fd, &time, &g_resets) != 3) {
                 sim::fail(sim::Outcome::kUsage, "--resumed: bad value '%s'", v);
             }
             g_resume_time = time;
-        } else if ((v = value_of(arg, "--console-log=")) != nullptr) {
-            g_options.console_log = v;
-        } else {
-            std::fprintf(stderr, kUsage, argv[0]);
-            sim::fail(sim::Outcome::kUsage, "unknown option '%s'", arg);
+            break;
         }
+        case kConsoleLog:
+            g_options.console_log = v;
+            break;
+        case ':':
+            sim::fail(sim::Outcome::kUsage, "option '%s' needs a value (%s --help lists the options)",
+                      refused_option(argv, optind).c_str(), program);
+        default:
+            sim::fail(sim::Outcome::kUsage, "unknown option '%s' (%s --help lists the options)",
+                      argv[optind - 1], program);
+        }
+    }
+    if (optind < argc) {
+        sim::fail(sim::Outcome::kUsage, "unexpected argument '%s' (%s --help lists the options)", argv[optind],
+                  program);
     }
     if (g_options.free) {
         g_options.has_verdict = false;
@@ -409,6 +547,7 @@ void parse(int argc, char **argv)
 void restart_after_device_reset(const char *cause)
 {
     drain_console();
+    end_shown_line();
     std::fprintf(stderr, "sim: device reset (%s) at %.3f ms: the program starts again\n", cause, ms(sim::cpu::now()));
     const int fd = memfd_create("retained-ram", 0);
     const uint8_t *ram = sim::Machine::instance().bus().memory_pointer(sim::kLocalRamBase, sim::kLocalRamSize);
@@ -487,6 +626,8 @@ int main(int argc, char **argv)
     sim::set_fail_handler(on_failure);
     ::on_exit(at_program_exit, nullptr);
     take_terminal();
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
 
     if (g_retained_fd >= 0) {
         // After a device reset: local RAM as it was, time going on.

@@ -1,7 +1,8 @@
 /*
  * Prints its verdict on the debugger console, then ends the way the build
  * selects (RUNNER_END): 0 returns from main, 1 fails an assertion, 2 waits
- * for an interrupt that nothing can raise, 3 never prints the verdict.
+ * for an interrupt that nothing can raise, 3 never prints the verdict, 4
+ * prints a line without its line end instead.
  */
 #include <stdio.h>
 
@@ -14,7 +15,9 @@ int main(void)
 {
     HwiP_init();
     HwiP_enable();
-    if (RUNNER_END != 3) {
+    if (RUNNER_END == 4) {
+        printf("no line end");
+    } else if (RUNNER_END != 3) {
         printf("All tests have passed!!\r\n");
     }
     if (RUNNER_END == 1) {

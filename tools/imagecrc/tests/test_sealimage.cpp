@@ -195,6 +195,16 @@ TEST_F(SealImageTest, UsageWithoutArgument)
     EXPECT_EQ("", r.err);
 }
 
+TEST_F(SealImageTest, HelpPrintsUsageAndSucceeds)
+{
+    for (const char *option : {"--help", "-h"}) {
+        const RunResult r = runBinary({option});
+        EXPECT_EQ(0, r.status) << option;
+        EXPECT_EQ(0u, r.out.rfind("Version: 1.0.0.0\nUsage: \n", 0)) << option << ": " << r.out;
+        EXPECT_EQ("", r.err) << option;
+    }
+}
+
 TEST_F(SealImageTest, StampsEdgeCaseFiles)
 {
     const Bytes check = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
