@@ -85,6 +85,16 @@ double RangeRig::windowSum() const
     return sum;
 }
 
+double RangeRig::windowGain(double offset) const
+{
+    std::complex<double> sum = 0;
+    for (uint32_t n = 0; n < c.samples; ++n) {
+        const uint32_t j = n < c.samples / 2u ? n : c.samples - 1u - n;
+        sum += gRangeWindow[j] / 131072.0 * std::polar(1.0, -2.0 * M_PI * offset * n / c.samples);
+    }
+    return std::abs(sum) / windowSum();
+}
+
 int32_t RangeRig::configure(const Devices &d, const RangeCase &rc)
 {
     fill(d, rc);

@@ -55,6 +55,9 @@ public:
     Cube minor() const;
     // Σw of the window (in units of 1) and the window itself (Q17).
     double windowSum() const;
+    // The window's gain for a tone `offset` bins from the bin read, relative
+    // to a tone on it.
+    double windowGain(double offset) const;
     RangeCase c;
 };
 
