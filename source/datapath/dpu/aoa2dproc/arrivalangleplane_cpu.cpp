@@ -81,9 +81,18 @@ void aoa2dProc_CopyMapAntSymbols(const DPU_Aoa2dProc_StaticConfig *s, const DPU_
             const uint32_t v = static_cast<uint32_t>(c.srcAddrOffset + k * c.srcBidx);
             const uint32_t tx = v / s->numRxAntennas;
             const uint32_t rx = v % s->numRxAntennas;
+            volatile cmplx32ImRe_t &to = array[c.dstAddrOffset + k * c.dstBidx];
+            if (s->numTxAntennas == 2u && s->txMultiplexing == DPU_AOA2DPROC_TXMUX_TIME) {
+                // Sum and difference of the two transmitters' symbols: a = (S + D) / 2, b = (S - D) / 2.
+                const volatile cmplx32ImRe_t &S = spectra[bin0 * s->numRxAntennas + rx];
+                const volatile cmplx32ImRe_t &D = spectra[bin1 * s->numRxAntennas + rx];
+                const int64_t sign = tx == 0u ? 1 : -1;
+                to.imag = static_cast<int32_t>((static_cast<int64_t>(S.imag) + sign * D.imag) / 2);
+                to.real = static_cast<int32_t>((static_cast<int64_t>(S.real) + sign * D.real) / 2);
+                continue;
+            }
             const uint32_t bin = tx == 0u ? bin0 : bin1;
             const volatile cmplx32ImRe_t &from = spectra[bin * s->numRxAntennas + rx];
-            volatile cmplx32ImRe_t &to = array[c.dstAddrOffset + k * c.dstBidx];
             to.imag = from.imag;
             to.real = from.real;
         }
