@@ -85,6 +85,11 @@ double RangeRig::windowSum() const
     return sum;
 }
 
+double RangeRig::windowAt(uint32_t n) const
+{
+    return gRangeWindow[n < c.samples / 2u ? n : c.samples - 1u - n] / 131072.0;
+}
+
 double RangeRig::windowGain(double offset) const
 {
     std::complex<double> sum = 0;
@@ -175,6 +180,7 @@ int32_t RangeRig::runFrame(const sim::frontend::ChirpConfig &chirps)
     if (status != SystemP_SUCCESS) {
         return status;
     }
+    frontEndStart = static_cast<double>(sim::cpu::now()) / sim::kPicosecondsPerSecond;
     sim::frontend::start(chirps);
     DPU_RangeProcHWA_OutParams out;
     std::memset(&out, 0, sizeof out);
@@ -255,6 +261,15 @@ int32_t DopplerRig::process()
 std::vector<uint32_t> DopplerRig::matrix() const
 {
     return std::vector<uint32_t>(gMatrix, gMatrix + cfg.hwRes.detMatrix.dataSize / 4u);
+}
+
+double DopplerRig::windowAt(uint32_t c) const
+{
+    if (cfg.staticCfg.log2NumDopplerBins < 5u) {
+        return 1.0;
+    }
+    const uint32_t n = cfg.staticCfg.numDopplerChirps;
+    return gDopplerWindow[c < (n + 1u) / 2u ? c : n - 1u - c] / 131072.0;
 }
 
 double DopplerRig::windowSum() const
