@@ -3,6 +3,7 @@
 // azimuth, half-wave spacing), and its CPU steps. Expected bins come from the
 // geometry: with the centring angle window, sin(azimuth) = (bin - N/2) * 2/N.
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <vector>
 
@@ -58,15 +59,17 @@ struct AngleRun {
     std::vector<DPIF_PointCloudCartesianExt> points;
 };
 
-// Plane waves at the given sin(azimuth) values through the angle chain.
-AngleRun runAngleChain(const std::vector<double> &sines)
+// Plane waves at the given sin(azimuth) values through the angle chain
+// (interpolate: the unit's azimuth interpolation on).
+AngleRun runAngleChain(const std::vector<double> &sines, bool interpolate = false)
 {
     HwiP_init();
     HwiP_enable();
     int32_t err = 1;
     HWA_Handle h = HWA_open(0, nullptr, &err);
     EXPECT_EQ(err, 0);
-    const DPU_Aoa2dProc_StaticConfig s = staticConfig();
+    DPU_Aoa2dProc_StaticConfig s = staticConfig();
+    s.enableInterpAzimuthDom = interpolate;
     const DPU_Aoa2dProc_HWA_Option_Cfg map = linearArray();
     // The centring window: (-1)^n, stored whole.
     int32_t window[kCols];
@@ -148,26 +151,80 @@ double sinOf(const DPIF_PointCloudCartesianExt &p)
     return p.x / std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
 }
 
+// The sine a three-point interpolation between azimuth bins reads for plane
+// waves at the given sines, from their exact spectrum (double precision):
+// the kCols antennas with phase pi n sin and the centring signs (-1)^n,
+// zero-padded to kN bins; around the largest magnitude p at bin a with
+// neighbours L and R the peak lies at a + (R - L) / (4p - 2L - 2R), and
+// sin = 2 (a + offset - kN/2) / kN. peakNear: the bin the peak is sought
+// closest to (for several waves).
+double interpolatedSine(const std::vector<double> &sines, double peakNear)
+{
+    double mag[kN];
+    for (uint32_t k = 0; k < kN; ++k) {
+        std::complex<double> sum = 0;
+        for (uint32_t n = 0; n < kCols; ++n) {
+            for (double sn : sines) {
+                sum += ((n & 1u) ? -1.0 : 1.0) * std::polar(1.0, kPi * n * sn - 2.0 * kPi * k * n / kN);
+            }
+        }
+        mag[k] = std::abs(sum);
+    }
+    // The local maximum nearest the expected bin.
+    uint32_t a = static_cast<uint32_t>(std::lround(peakNear)) % kN;
+    for (;;) {
+        const uint32_t l = (a + kN - 1u) % kN, r = (a + 1u) % kN;
+        if (mag[l] > mag[a]) {
+            a = l;
+        } else if (mag[r] > mag[a]) {
+            a = r;
+        } else {
+            break;
+        }
+    }
+    const double L = mag[(a + kN - 1u) % kN], R = mag[(a + 1u) % kN], p = mag[a];
+    const double offset = (R - L) / (4.0 * p - 2.0 * L - 2.0 * R);
+    return 2.0 * (a + offset - kN / 2.0) / kN;
+}
+
 }  // namespace
 
-SIM_TEST(Aoa2dAngleChain, SingleTargetsAtBoresightAndThirtyDegreesEitherSide)
+// Targets between the azimuth bins (and one at boresight), with the unit's
+// interpolation: each point within half a bin (1/kN in sine) of the true
+// sine, and within 0.002 of what the interpolation reads from the exact
+// spectrum (a peak read with the offset's sign turned would be 2 |offset|
+// bins away, the offsets here 0.2 to 0.4 bin).
+SIM_TEST(Aoa2dAngleChain, SingleTargetsBetweenBinsLandWithinHalfABin)
 {
-    const double sines[] = {0.0, 0.5, -0.5};
+    const double sines[] = {0.0, 0.3, -0.45, 0.7};
     for (double sn : sines) {
-        const AngleRun run = runAngleChain({sn});
+        const AngleRun run = runAngleChain({sn}, true);
         ASSERT_EQ(run.points.size(), 1u) << sn;
-        EXPECT_NEAR(sinOf(run.points[0]), sn, 2.0 / kN) << sn;
+        EXPECT_NEAR(sinOf(run.points[0]), sn, 1.0 / kN) << sn;
+        EXPECT_NEAR(sinOf(run.points[0]), interpolatedSine({sn}, kN / 2.0 * (1.0 + sn)), 0.002) << sn;
         EXPECT_NEAR(run.points[0].y * run.points[0].y + run.points[0].x * run.points[0].x, 100.0, 1e-3);
         EXPECT_FLOAT_EQ(run.points[0].velocity, 1.5f);
     }
 }
 
+// Without interpolation a point lies at its bin: sine 2 (a - kN/2) / kN for
+// the bin a nearest the target.
+SIM_TEST(Aoa2dAngleChain, WithoutInterpolationAPointLiesAtItsBin)
+{
+    const AngleRun run = runAngleChain({0.3});
+    ASSERT_EQ(run.points.size(), 1u);
+    EXPECT_NEAR(sinOf(run.points[0]), 2.0 * (std::round(kN / 2.0 * 1.3) - kN / 2.0) / kN, 1e-5);
+}
+
 SIM_TEST(Aoa2dAngleChain, TwoTargetsInOneGateGiveTwoPoints)
 {
-    const AngleRun run = runAngleChain({-0.5, 0.5});
+    const std::vector<double> sines = {-0.55, 0.4};
+    const AngleRun run = runAngleChain(sines, true);
     ASSERT_EQ(run.points.size(), 2u);
-    EXPECT_NEAR(sinOf(run.points[0]), -0.5, 2.0 / kN);
-    EXPECT_NEAR(sinOf(run.points[1]), 0.5, 2.0 / kN);
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(sinOf(run.points[i]), sines[i], 1.0 / kN) << sines[i];
+        EXPECT_NEAR(sinOf(run.points[i]), interpolatedSine(sines, kN / 2.0 * (1.0 + sines[i])), 0.002) << sines[i];
+    }
 }
 
 SIM_TEST(Aoa2dAngleChain, PeaksAtTheFirstAndLastBinAreListedOnce)
