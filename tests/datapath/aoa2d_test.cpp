@@ -270,6 +270,48 @@ TEST(Aoa2dSteps, RangeGatesGroupTheSortedList)
     EXPECT_EQ(gates.numRangeGates, 0u);
 }
 
+// Two transmitters' symbols a and b of a target on Doppler bin d, from the
+// exact 32-point Doppler DFT of 16 chirp pairs (one receiver), as each frame
+// kind lays out the rows: time division a e^(j 2m psi) and b e^(j (2m+1) psi),
+// BPM decoded a and b both e^(j 2m psi) (psi = pi d / 16 per row); the unit
+// must give 16 a and 16 b (to rounding) for both.
+TEST(Aoa2dSteps, TimeDivisionAndBpmRowsGiveBothTransmittersSymbols)
+{
+    const std::complex<double> a(3000.0, -1000.0), b(-2000.0, 2500.0);
+    const struct {
+        uint8_t mux;
+        int d;
+    } cases[] = {{DPU_AOA2DPROC_TXMUX_TIME, 3}, {DPU_AOA2DPROC_TXMUX_TIME, -5}, {DPU_AOA2DPROC_TXMUX_BPM, 3},
+                 {DPU_AOA2DPROC_TXMUX_BPM, -5}};
+    for (const auto &tc : cases) {
+        DPU_Aoa2dProc_StaticConfig s = staticConfig();
+        s.numRxAntennas = 1;
+        s.numVirtualAntennas = 2;
+        s.txMultiplexing = tc.mux;
+        DPU_Aoa2dProc_HWA_Option_Cfg map{};
+        map.numDopFftParams = 1;
+        map.dopFftCfg[0] = {2, 0, 1, 1, 0, 1};
+        const double psi = kPi * tc.d / 16.0;
+        cmplx32ImRe_t spectra[32];
+        for (uint32_t k = 0; k < 32; ++k) {
+            std::complex<double> sum = 0;
+            for (uint32_t m = 0; m < 16; ++m) {
+                const double second = tc.mux == DPU_AOA2DPROC_TXMUX_TIME ? (2 * m + 1) * psi : 2 * m * psi;
+                sum += a * std::polar(1.0, 2 * m * psi - 2 * kPi * k * (2 * m) / 32.0);
+                sum += b * std::polar(1.0, second - 2 * kPi * k * (2 * m + 1) / 32.0);
+            }
+            spectra[k] = {static_cast<int32_t>(std::lround(sum.imag())), static_cast<int32_t>(std::lround(sum.real()))};
+        }
+        cmplx32ImRe_t array[2];
+        aoa2dProc_CopyMapAntSymbols(&s, &map, spectra, static_cast<int16_t>(tc.d), array);
+        SCOPED_TRACE(::testing::Message() << "mode " << int(tc.mux) << ", Doppler bin " << tc.d);
+        EXPECT_NEAR(array[0].real, 16 * a.real(), 2);
+        EXPECT_NEAR(array[0].imag, 16 * a.imag(), 2);
+        EXPECT_NEAR(array[1].real, 16 * b.real(), 2);
+        EXPECT_NEAR(array[1].imag, 16 * b.imag(), 2);
+    }
+}
+
 TEST(Aoa2dSteps, SymbolsOfBothTransmittersLandAtTheirPositions)
 {
     DPU_Aoa2dProc_StaticConfig s = staticConfig();

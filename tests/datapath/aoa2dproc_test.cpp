@@ -85,7 +85,7 @@ SIM_TEST(Aoa2dUnit, ConfigurationChecks)
         uint16_t bins;
         int32_t status;
     } txCases[] = {{2, DPU_AOA2DPROC_TXMUX_NOT_STATED, 16, DPU_AOA2DPROC_ETXMUX},
-                   {2, 3, 16, DPU_AOA2DPROC_ETXMUX},
+                   {2, 4, 16, DPU_AOA2DPROC_ETXMUX},
                    {2, DPU_AOA2DPROC_TXMUX_TIME, 32, DPU_AOA2DPROC_ETXMUX},
                    {3, DPU_AOA2DPROC_TXMUX_DOPPLER, 16, DPU_AOA2DPROC_ETXMUX}};
     for (const auto &tc : txCases) {

@@ -86,7 +86,7 @@ enum class Antennas { Line, Planar };
 // in time division or Doppler division (the front end's TX_MODE). With two,
 // the receivers lie in the L and the virtual array is the one of
 // placeTransmitters.
-enum class Frames { OneTx, TimeDivision, DopplerDivision };
+enum class Frames { OneTx, TimeDivision, DopplerDivision, Bpm };
 
 // Two transmitters, 2 half wavelengths apart along -x, over the L of
 // receivers (0, 0), (-1, 0) and (0, 1): virtual antenna k = tx x 3 + rx lies
@@ -164,10 +164,12 @@ ChainRig::ChainRig(uint32_t chirpPeriodNs, Antennas antennas, float maxElevation
     const uint32_t log2Bins = tx == 1u ? 5u : 4u;
     d = openDevices();
     RangeCase rc;
-    rc.tx = frames == Frames::TimeDivision ? 2 : 1;
+    const bool pairs = frames == Frames::TimeDivision || frames == Frames::Bpm;  // chirp events of two chirps
+    rc.tx = pairs ? 2 : 1;
+    rc.bpm = frames == Frames::Bpm;
     rc.rx = kRx;
     rc.samples = kSamples;
-    rc.chirpEvents = frames == Frames::TimeDivision ? bins : kChirps;
+    rc.chirpEvents = pairs ? bins : kChirps;
     rc.scaledStages = 7;
     EXPECT_EQ(range.configure(d, rc), SystemP_SUCCESS);
     chirps = range.chirpConfig();
@@ -177,6 +179,9 @@ ChainRig::ChainRig(uint32_t chirpPeriodNs, Antennas antennas, float maxElevation
     if (frames == Frames::DopplerDivision) {
         chirps.num_tx = 2;
         chirps.tx_mode = fe::kTxModeDopplerDivision;
+    }
+    if (frames == Frames::Bpm) {
+        chirps.tx_mode = fe::kTxModeBpm;
     }
     EXPECT_EQ(doppler.configure(d, range.cfg.hwRes.radarCube.data, static_cast<uint8_t>(tx), kRx, kSamples,
                                 static_cast<uint16_t>(bins), 0),
@@ -256,6 +261,7 @@ ChainRig::ChainRig(uint32_t chirpPeriodNs, Antennas antennas, float maxElevation
     as.log2NumDopplerBins = static_cast<uint8_t>(log2Bins);
     as.txMultiplexing = frames == Frames::TimeDivision      ? DPU_AOA2DPROC_TXMUX_TIME
                         : frames == Frames::DopplerDivision ? DPU_AOA2DPROC_TXMUX_DOPPLER
+                        : frames == Frames::Bpm             ? DPU_AOA2DPROC_TXMUX_BPM
                                                             : DPU_AOA2DPROC_TXMUX_NOT_STATED;
     as.enableInterpAzimuthDom = interpolate;
     as.azimuthFftSize = kAzimuth;
@@ -581,7 +587,7 @@ SIM_TEST(SceneToPointCloud, TargetsAtAnElevationGetTheirHeightFromThePlanarArray
 //
 // Tolerances: the azimuth interpolated between bins, within half a bin (1/16
 // in sine); the elevation as for the L (one step, 2/E).
-void expectTwoTransmitterFrames(Frames frames)
+void expectTwoTransmitterFrames(Frames frames, const std::vector<SceneTarget> &scene)
 {
     ChainRig rig(0, Antennas::Planar, 90, frames, true);
     for (uint32_t k = 0; k < 6; ++k) {  // the layout, checked against the geometry
@@ -589,17 +595,33 @@ void expectTwoTransmitterFrames(Frames frames)
         ASSERT_EQ(t.x + r.x, -kVirtualCol[k]);
         ASSERT_EQ(t.z + r.z, kVirtualRow[k]);
     }
-    expectPointsAtTheirElevation(runFrame(rig, kElevatedScene, false), kElevatedScene, 1.0 / kAzimuth);
+    expectPointsAtTheirElevation(runFrame(rig, scene, false), scene, 1.0 / kAzimuth);
 }
 
 SIM_TEST(SceneToPointCloud, TwoTransmittersInTimeDivisionPutTargetsAtTheirAngles)
 {
-    expectTwoTransmitterFrames(Frames::TimeDivision);
+    expectTwoTransmitterFrames(Frames::TimeDivision, kElevatedScene);
 }
 
 SIM_TEST(SceneToPointCloud, TwoTransmittersInDopplerDivisionPutTargetsAtTheirAngles)
 {
-    expectTwoTransmitterFrames(Frames::DopplerDivision);
+    expectTwoTransmitterFrames(Frames::DopplerDivision, kElevatedScene);
+}
+
+// BPM frames: the range unit decodes each chirp pair into the transmitters'
+// slots, the angle unit reads them as in time division and turns the second
+// transmitter's symbols by the half-loop phase that BPM lacks. The decode
+// mixes the transmitters of moving targets by tan(psi/2) (psi the Doppler
+// phase per chirp, 0.1 rad per m/s here): the scene's targets move at up to
+// 2.6 m/s (a leak below 14 %), within the half-bin azimuth tolerance.
+SIM_TEST(SceneToPointCloud, TwoTransmittersInBpmPutSlowTargetsAtTheirAngles)
+{
+    std::vector<SceneTarget> scene = kElevatedScene;
+    const double velocities[] = {0.9, -1.3, 2.6, -2.2, 0.4};
+    for (size_t i = 0; i < scene.size(); ++i) {
+        scene[i].velocity = velocities[i];
+    }
+    expectTwoTransmitterFrames(Frames::Bpm, scene);
 }
 
 // The same scene through direction of arrival and the CFAR unit's point

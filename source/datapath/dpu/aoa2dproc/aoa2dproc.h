@@ -16,7 +16,7 @@
  * Points come out the right way round (x to the right, z up) when each next
  * array column lies half a wavelength further towards -x and each next row
  * half a wavelength higher (source/datapath/NOTES.md). Frames of two
- * transmitters, in Doppler or in time division, are read as txMultiplexing
+ * transmitters, in Doppler or time division or BPM, are read as txMultiplexing
  * says; config refuses two transmitters without it (DPU_AOA2DPROC_ETXMUX).
  */
 #ifndef DATAPATH_DPU_AOA2DPROC_H_
@@ -54,6 +54,13 @@ extern "C" {
  * d + numDopplerBins (a, b the transmitters' symbols, the second's half-loop
  * Doppler lag already undone); the unit takes a and b from them. */
 #define DPU_AOA2DPROC_TXMUX_TIME (2U)
+/* BPM, decoded by the range unit: each chirp pair gives the rows 2 s0 and
+ * 2 s1, both at the pair's time. Read as in time division, with the second
+ * transmitter's symbols turned forward by the half-loop Doppler phase
+ * (pi d / numDopplerBins, d the signed bin) that time division would have
+ * put on them. The BPM decode itself mixes the transmitters of moving
+ * targets (see the range unit's isBpmEnabled). */
+#define DPU_AOA2DPROC_TXMUX_BPM (3U)
 
 /* The antenna mapping table, in the layout of the direction-of-arrival unit's. */
 typedef DPU_DoaProc_HWA_Doppler_Fft_Cfg DPU_Aoa2dProc_HWA_Doppler_Fft_Cfg;
@@ -108,7 +115,7 @@ typedef struct DPU_Aoa2dProc_StaticConfig_t {
     int16_t sideLobeThresholdScaleQ8;
     bool enableInterpAzimuthDom;
     /* With two transmitters it must be stated how they share the chirps
-     * (DPU_AOA2DPROC_TXMUX_DOPPLER or _TIME, with bpmDopplerFftSize =
+     * (DPU_AOA2DPROC_TXMUX_DOPPLER, _TIME or _BPM, with bpmDopplerFftSize =
      * 2 x numDopplerBins): config refuses two transmitters without it, and
      * more than two, with DPU_AOA2DPROC_ETXMUX, since the symbols taken
      * from the wrong bins give wrong angles without any sign of it. Ignored
