@@ -79,12 +79,12 @@ void aoa2dProc_CopyMapAntSymbols(const DPU_Aoa2dProc_StaticConfig *s, const DPU_
                                                               s->txMultiplexing == DPU_AOA2DPROC_TXMUX_BPM);
     // BPM rows of a pair share its time: turn the second transmitter's
     // symbols forward by the half-loop phase pi d / numDopplerBins.
-    double turnRe = 1.0;
-    double turnIm = 0.0;
+    float turnRe = 1.0f;
+    float turnIm = 0.0f;
     if (s->numTxAntennas == 2u && s->txMultiplexing == DPU_AOA2DPROC_TXMUX_BPM) {
-        const double d = bin0 < s->numDopplerBins ? static_cast<double>(bin0)
-                                                  : static_cast<double>(bin0) - s->bpmDopplerFftSize;
-        const double phase = 3.14159265358979323846 * d / s->numDopplerBins;
+        const int32_t d = bin0 < s->numDopplerBins ? static_cast<int32_t>(bin0)
+                                                   : static_cast<int32_t>(bin0) - static_cast<int32_t>(s->bpmDopplerFftSize);
+        const float phase = 3.14159265f * static_cast<float>(d) / static_cast<float>(s->numDopplerBins);
         turnRe = std::cos(phase);
         turnIm = std::sin(phase);
     }
@@ -102,14 +102,14 @@ void aoa2dProc_CopyMapAntSymbols(const DPU_Aoa2dProc_StaticConfig *s, const DPU_
                 const int64_t sign = tx == 0u ? 1 : -1;
                 const int64_t im = (static_cast<int64_t>(S.imag) + sign * D.imag) / 2;
                 const int64_t re = (static_cast<int64_t>(S.real) + sign * D.real) / 2;
-                if (tx == 0u) {
+                if (tx == 0u || s->txMultiplexing != DPU_AOA2DPROC_TXMUX_BPM) {
                     to.imag = static_cast<int32_t>(im);
                     to.real = static_cast<int32_t>(re);
                 } else {
-                    auto word = [](double v) {  // rounded, saturated to 32 bits
-                        return static_cast<int32_t>(std::lround(std::fmax(-2147483648.0, std::fmin(2147483647.0, v))));
+                    auto word = [](float v) {  // rounded, saturated to 32 bits
+                        return static_cast<int32_t>(std::lround(std::fmax(-2147483648.0f, std::fmin(2147483520.0f, v))));
                     };
-                    const double r = static_cast<double>(re), i = static_cast<double>(im);
+                    const float r = static_cast<float>(re), i = static_cast<float>(im);
                     to.imag = word(r * turnIm + i * turnRe);
                     to.real = word(r * turnRe - i * turnIm);
                 }
