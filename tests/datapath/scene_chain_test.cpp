@@ -332,10 +332,11 @@ ChainResult runFrame(ChainRig &rig, const std::vector<SceneTarget> &targets, boo
     return result;
 }
 
-// One frame of the scene through the whole chain.
-ChainResult runChain(const std::vector<SceneTarget> &targets)
+// One frame of the scene through the whole chain (interpolate: the angle
+// unit's azimuth interpolation on).
+ChainResult runChain(const std::vector<SceneTarget> &targets, bool interpolate = false)
 {
-    ChainRig rig;
+    ChainRig rig(0, Antennas::Line, 90, Frames::OneTx, interpolate);
     return runFrame(rig, targets, false);
 }
 
@@ -479,32 +480,35 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     return result;
 }
 
-bool matches(const ChainResult &c, const DPIF_PointCloudCartesianExt &p, const SceneTarget &t)
+bool matches(const ChainResult &c, const DPIF_PointCloudCartesianExt &p, const SceneTarget &t,
+             double azimuthTolerance = 2.0 / kAzimuth)
 {
     const double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
     return std::fabs(r - (t.range + t.velocity * c.frameStart)) <= c.rangeStep && std::fabs(p.velocity - t.velocity) <= c.dopplerStep &&
-           std::fabs(p.x / r - std::sin(t.azimuthDeg * kPi / 180.0)) <= 2.0 / kAzimuth;
+           std::fabs(p.x / r - std::sin(t.azimuthDeg * kPi / 180.0)) <= azimuthTolerance;
 }
 
 }  // namespace
 
 SIM_TEST(SceneToPointCloud, EachTargetInTheFieldOfViewOnceWhereItsPhysicsPutsIt)
 {
-    // Off-grid ranges and velocities; one pair shares range and velocity at
-    // opposite azimuths (one range gate, one detection, two azimuth peaks);
-    // the last target lies outside the +-45 degree field of view.
+    // Off-grid ranges, velocities and azimuths; one pair shares range and
+    // velocity at opposite azimuths (one range gate, one detection, two
+    // azimuth peaks); the last target lies outside the +-45 degree field of
+    // view. With the angle unit's interpolation each point lies within half
+    // an azimuth bin (1/16 in sine) of its target.
     const std::vector<SceneTarget> inView = {
-        {3.1, 2.3, 0.0, 300}, {5.7, -6.1, 20.0, 300}, {9.35, 9.8, -25.0, 250}, {12.2, 0.0, -30.0, 300},
-        {12.2, 0.0, 30.0, 300},
+        {3.1, 2.3, 0.0, 300}, {5.7, -6.1, 20.0, 300}, {9.35, 9.8, -25.0, 250}, {12.2, 0.0, -33.0, 300},
+        {12.2, 0.0, 33.0, 300},
     };
     const SceneTarget outside = {7.4, -3.9, 65.0, 300};
     std::vector<SceneTarget> scene = inView;
     scene.push_back(outside);
-    const ChainResult c = runChain(scene);
+    const ChainResult c = runChain(scene, true);
     for (const SceneTarget &t : inView) {
         uint32_t n = 0;
         for (const auto &p : c.points) {
-            n += matches(c, p, t) ? 1u : 0u;
+            n += matches(c, p, t, 1.0 / kAzimuth) ? 1u : 0u;
         }
         EXPECT_EQ(n, 1u) << "target at " << t.range << " m, " << t.velocity << " m/s, " << t.azimuthDeg << " deg";
     }
