@@ -106,14 +106,14 @@ SIM_TEST(RangeProc, ToneOnOnePathWithUnscaledStages)
 SIM_TEST(RangeProc, BpmSlotsHoldSumAndDifference)
 {
     // Transmitter 1 lies half a wavelength (at the start frequency f0) from
-    // transmitter 0 along +x (one receiver): at 30 degrees azimuth its round
-    // trip is shorter by dt = (lambda0 / 4) / c, so its tone lags
-    // theta = 2 pi f dt less, f the carrier at the window's centre,
-    // f0 + S (N - 1) / (2 fs) (a quarter turn, a little more as the chirp
-    // rises): x1 = x0 e^(-j theta). The slots hold x0 + x1 and x0 - x1:
+    // transmitter 0 towards -x (the front end's default, one receiver): at 30
+    // degrees azimuth its round trip is longer by dt = (lambda0 / 4) / c, so
+    // its tone lags theta = 2 pi f dt more, f the carrier at the window's
+    // centre, f0 + S (N - 1) / (2 fs) (a quarter turn, a little more as the
+    // chirp rises): x1 = x0 e^(j theta). The slots hold x0 + x1 and x0 - x1:
     // magnitudes 2 cos(theta/2) and 2 sin(theta/2) times one tone's, ratio
-    // (1 + e^(-j theta)) / (1 - e^(-j theta)) = -j cot(theta/2): the sum
-    // lags the difference by a quarter turn.
+    // (1 + e^(j theta)) / (1 - e^(j theta)) = j cot(theta/2): the sum leads
+    // the difference by a quarter turn.
     Devices d = openDevices();
     RangeCase c;
     c.tx = 2;
@@ -139,7 +139,7 @@ SIM_TEST(RangeProc, BpmSlotsHoldSumAndDifference)
         expectTone(cube, chirp, 1, 0, tone * 2.0 * std::sin(theta / 2));
         const double sumPhase = std::atan2(cube.imag(chirp, 0, 0, k0), cube.real(chirp, 0, 0, k0));
         const double diffPhase = std::atan2(cube.imag(chirp, 1, 0, k0), cube.real(chirp, 1, 0, k0));
-        EXPECT_NEAR(std::remainder(sumPhase - diffPhase + M_PI / 2, 2 * M_PI), 0.0, 0.02);
+        EXPECT_NEAR(std::remainder(sumPhase - diffPhase - M_PI / 2, 2 * M_PI), 0.0, 0.02);
     }
 }
 
