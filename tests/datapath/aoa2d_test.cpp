@@ -3,6 +3,7 @@
 // azimuth, half-wave spacing), and its CPU steps. Expected bins come from the
 // geometry: with the centring angle window, sin(azimuth) = (bin - N/2) * 2/N.
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <vector>
 
@@ -58,15 +59,17 @@ struct AngleRun {
     std::vector<DPIF_PointCloudCartesianExt> points;
 };
 
-// Plane waves at the given sin(azimuth) values through the angle chain.
-AngleRun runAngleChain(const std::vector<double> &sines)
+// Plane waves at the given sin(azimuth) values through the angle chain
+// (interpolate: the unit's azimuth interpolation on).
+AngleRun runAngleChain(const std::vector<double> &sines, bool interpolate = false)
 {
     HwiP_init();
     HwiP_enable();
     int32_t err = 1;
     HWA_Handle h = HWA_open(0, nullptr, &err);
     EXPECT_EQ(err, 0);
-    const DPU_Aoa2dProc_StaticConfig s = staticConfig();
+    DPU_Aoa2dProc_StaticConfig s = staticConfig();
+    s.enableInterpAzimuthDom = interpolate;
     const DPU_Aoa2dProc_HWA_Option_Cfg map = linearArray();
     // The centring window: (-1)^n, stored whole.
     int32_t window[kCols];
@@ -149,26 +152,80 @@ double sinOf(const DPIF_PointCloudCartesianExt &p)
     return p.x / std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
 }
 
+// The sine a three-point interpolation between azimuth bins reads for plane
+// waves at the given sines, from their exact spectrum (double precision):
+// the kCols antennas with phase pi n sin and the centring signs (-1)^n,
+// zero-padded to kN bins; around the largest magnitude p at bin a with
+// neighbours L and R the peak lies at a + (R - L) / (4p - 2L - 2R), and
+// sin = 2 (a + offset - kN/2) / kN. peakNear: the bin the peak is sought
+// closest to (for several waves).
+double interpolatedSine(const std::vector<double> &sines, double peakNear)
+{
+    double mag[kN];
+    for (uint32_t k = 0; k < kN; ++k) {
+        std::complex<double> sum = 0;
+        for (uint32_t n = 0; n < kCols; ++n) {
+            for (double sn : sines) {
+                sum += ((n & 1u) ? -1.0 : 1.0) * std::polar(1.0, kPi * n * sn - 2.0 * kPi * k * n / kN);
+            }
+        }
+        mag[k] = std::abs(sum);
+    }
+    // The local maximum nearest the expected bin.
+    uint32_t a = static_cast<uint32_t>(std::lround(peakNear)) % kN;
+    for (;;) {
+        const uint32_t l = (a + kN - 1u) % kN, r = (a + 1u) % kN;
+        if (mag[l] > mag[a]) {
+            a = l;
+        } else if (mag[r] > mag[a]) {
+            a = r;
+        } else {
+            break;
+        }
+    }
+    const double L = mag[(a + kN - 1u) % kN], R = mag[(a + 1u) % kN], p = mag[a];
+    const double offset = (R - L) / (4.0 * p - 2.0 * L - 2.0 * R);
+    return 2.0 * (a + offset - kN / 2.0) / kN;
+}
+
 }  // namespace
 
-SIM_TEST(Aoa2dAngleChain, SingleTargetsAtBoresightAndThirtyDegreesEitherSide)
+// Targets between the azimuth bins (and one at boresight), with the unit's
+// interpolation: each point within half a bin (1/kN in sine) of the true
+// sine, and within 0.002 of what the interpolation reads from the exact
+// spectrum (a peak read with the offset's sign turned would be 2 |offset|
+// bins away, the offsets here 0.2 to 0.4 bin).
+SIM_TEST(Aoa2dAngleChain, SingleTargetsBetweenBinsLandWithinHalfABin)
 {
-    const double sines[] = {0.0, 0.5, -0.5};
+    const double sines[] = {0.0, 0.3, -0.45, 0.7};
     for (double sn : sines) {
-        const AngleRun run = runAngleChain({sn});
+        const AngleRun run = runAngleChain({sn}, true);
         ASSERT_EQ(run.points.size(), 1u) << sn;
-        EXPECT_NEAR(sinOf(run.points[0]), sn, 2.0 / kN) << sn;
+        EXPECT_NEAR(sinOf(run.points[0]), sn, 1.0 / kN) << sn;
+        EXPECT_NEAR(sinOf(run.points[0]), interpolatedSine({sn}, kN / 2.0 * (1.0 + sn)), 0.002) << sn;
         EXPECT_NEAR(run.points[0].y * run.points[0].y + run.points[0].x * run.points[0].x, 100.0, 1e-3);
         EXPECT_FLOAT_EQ(run.points[0].velocity, 1.5f);
     }
 }
 
+// Without interpolation a point lies at its bin: sine 2 (a - kN/2) / kN for
+// the bin a nearest the target.
+SIM_TEST(Aoa2dAngleChain, WithoutInterpolationAPointLiesAtItsBin)
+{
+    const AngleRun run = runAngleChain({0.3});
+    ASSERT_EQ(run.points.size(), 1u);
+    EXPECT_NEAR(sinOf(run.points[0]), 2.0 * (std::round(kN / 2.0 * 1.3) - kN / 2.0) / kN, 1e-5);
+}
+
 SIM_TEST(Aoa2dAngleChain, TwoTargetsInOneGateGiveTwoPoints)
 {
-    const AngleRun run = runAngleChain({-0.5, 0.5});
+    const std::vector<double> sines = {-0.55, 0.4};
+    const AngleRun run = runAngleChain(sines, true);
     ASSERT_EQ(run.points.size(), 2u);
-    EXPECT_NEAR(sinOf(run.points[0]), -0.5, 2.0 / kN);
-    EXPECT_NEAR(sinOf(run.points[1]), 0.5, 2.0 / kN);
+    for (uint32_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(sinOf(run.points[i]), sines[i], 1.0 / kN) << sines[i];
+        EXPECT_NEAR(sinOf(run.points[i]), interpolatedSine(sines, kN / 2.0 * (1.0 + sines[i])), 0.002) << sines[i];
+    }
 }
 
 SIM_TEST(Aoa2dAngleChain, PeaksAtTheFirstAndLastBinAreListedOnce)
@@ -212,6 +269,48 @@ TEST(Aoa2dSteps, RangeGatesGroupTheSortedList)
     EXPECT_EQ(g[1].numDopplerBins, 2u);
     aoa2dProc_findRangeGates(l, 0, &gates);
     EXPECT_EQ(gates.numRangeGates, 0u);
+}
+
+// Two transmitters' symbols a and b of a target on Doppler bin d, from the
+// exact 32-point Doppler DFT of 16 chirp pairs (one receiver), as each frame
+// kind lays out the rows: time division a e^(j 2m psi) and b e^(j (2m+1) psi),
+// BPM decoded a and b both e^(j 2m psi) (psi = pi d / 16 per row); the unit
+// must give 16 a and 16 b (to rounding) for both.
+TEST(Aoa2dSteps, TimeDivisionAndBpmRowsGiveBothTransmittersSymbols)
+{
+    const std::complex<double> a(3000.0, -1000.0), b(-2000.0, 2500.0);
+    const struct {
+        uint8_t mux;
+        int d;
+    } cases[] = {{DPU_AOA2DPROC_TXMUX_TIME, 3}, {DPU_AOA2DPROC_TXMUX_TIME, -5}, {DPU_AOA2DPROC_TXMUX_BPM, 3},
+                 {DPU_AOA2DPROC_TXMUX_BPM, -5}};
+    for (const auto &tc : cases) {
+        DPU_Aoa2dProc_StaticConfig s = staticConfig();
+        s.numRxAntennas = 1;
+        s.numVirtualAntennas = 2;
+        s.txMultiplexing = tc.mux;
+        DPU_Aoa2dProc_HWA_Option_Cfg map{};
+        map.numDopFftParams = 1;
+        map.dopFftCfg[0] = {2, 0, 1, 1, 0, 1};
+        const double psi = kPi * tc.d / 16.0;
+        cmplx32ImRe_t spectra[32];
+        for (uint32_t k = 0; k < 32; ++k) {
+            std::complex<double> sum = 0;
+            for (uint32_t m = 0; m < 16; ++m) {
+                const double second = tc.mux == DPU_AOA2DPROC_TXMUX_TIME ? (2 * m + 1) * psi : 2 * m * psi;
+                sum += a * std::polar(1.0, 2 * m * psi - 2 * kPi * k * (2 * m) / 32.0);
+                sum += b * std::polar(1.0, second - 2 * kPi * k * (2 * m + 1) / 32.0);
+            }
+            spectra[k] = {static_cast<int32_t>(std::lround(sum.imag())), static_cast<int32_t>(std::lround(sum.real()))};
+        }
+        cmplx32ImRe_t array[2];
+        aoa2dProc_CopyMapAntSymbols(&s, &map, spectra, static_cast<int16_t>(tc.d), array);
+        SCOPED_TRACE(::testing::Message() << "mode " << int(tc.mux) << ", Doppler bin " << tc.d);
+        EXPECT_NEAR(array[0].real, 16 * a.real(), 2);
+        EXPECT_NEAR(array[0].imag, 16 * a.imag(), 2);
+        EXPECT_NEAR(array[1].real, 16 * b.real(), 2);
+        EXPECT_NEAR(array[1].imag, 16 * b.imag(), 2);
+    }
 }
 
 TEST(Aoa2dSteps, SymbolsOfBothTransmittersLandAtTheirPositions)

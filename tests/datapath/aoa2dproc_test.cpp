@@ -77,6 +77,29 @@ SIM_TEST(Aoa2dUnit, ConfigurationChecks)
     c = config(d, 0);
     c.hwRes.hwaCfg.angleWindow.window = nullptr;
     EXPECT_EQ(DPU_Aoa2dProc_config(h, &c), DPU_AOA2DPROC_EINVAL);
+    // Two transmitters (one receiver each, 16 Doppler bins per transmitter):
+    // how they share the chirps must be stated, with a Doppler FFT of twice
+    // the bins; three are refused. (SceneToPointCloud configures both modes.)
+    const struct {
+        uint8_t tx, mux;
+        uint16_t bins;
+        int32_t status;
+    } txCases[] = {{2, DPU_AOA2DPROC_TXMUX_NOT_STATED, 16, DPU_AOA2DPROC_ETXMUX},
+                   {2, 4, 16, DPU_AOA2DPROC_ETXMUX},
+                   {2, DPU_AOA2DPROC_TXMUX_TIME, 32, DPU_AOA2DPROC_ETXMUX},
+                   {3, DPU_AOA2DPROC_TXMUX_DOPPLER, 16, DPU_AOA2DPROC_ETXMUX}};
+    for (const auto &tc : txCases) {
+        c = config(d, 0);
+        c.staticCfg.numTxAntennas = tc.tx;
+        c.staticCfg.numRxAntennas = 1;
+        c.staticCfg.numVirtualAntennas = tc.tx;
+        c.staticCfg.numAntCol = tc.tx;
+        c.staticCfg.numDopplerChirps = 16;
+        c.staticCfg.numDopplerBins = tc.bins;
+        c.staticCfg.txMultiplexing = tc.mux;
+        c.hwRes.hwaCfg.aoa2dRngGateCfg.dopFftCfg[0] = {tc.tx, 0, 1, 1, 0, 1};
+        EXPECT_EQ(DPU_Aoa2dProc_config(h, &c), tc.status) << int(tc.tx) << " transmitters, mode " << int(tc.mux);
+    }
     c = config(d, 0);
     EXPECT_EQ(DPU_Aoa2dProc_config(nullptr, &c), DPU_AOA2DPROC_EINVAL);
     EXPECT_EQ(DPU_Aoa2dProc_config(h, &c), SystemP_SUCCESS);

@@ -8,6 +8,7 @@
 // puts two targets where FMCW physics puts them.
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <vector>
 
@@ -208,13 +209,37 @@ SIM_TEST(RadarChain, TwoTargetsLandAtTheirRangeAndDopplerBins)
     ASSERT_EQ(doppler.process(), SystemP_SUCCESS);
     const std::vector<uint32_t> m = doppler.matrix();
     double smallest = 0;
-    for (const auto &t : targets) {
+    // Expected cell: the textbook beat of each chirp c, A cos(2 pi (S tau t_n +
+    // f0 tau)) with tau = 2 R(t) / c taken at each sample's own time t (the
+    // scene's R0 + v t from the reset), through the windowed range DFT at the
+    // target's bin and the windowed Doppler DFT at its Doppler bin, in double
+    // precision; both receivers alike. The beat carries the Doppler shift
+    // 2 v / lambda (0.06 of a range bin for the first target) and moves
+    // within the chirp and from chirp to chirp: taking the motion at each
+    // chirp's start only would lose that shift and change the first target's
+    // cell by 0.5 %. Within 0.1 %: the rest is rounding in the units and the
+    // noise (0.03 % seen).
+    const double fs = chirps.sample_rate_khz * 1e3, slope = chirps.slope_khz_per_us * 1e9;
+    const double f0 = chirps.start_freq_mhz * 1e6, period = chirps.chirp_period_ns * 1e-9;
+    const double scale = std::ldexp(1.0, c.outputShift - c.scaledStages);
+    for (size_t i = 0; i < 2; ++i) {
+        const auto &t = targets[i];
+        const fe::Target &st = s.targets[i];
         const uint32_t bin = static_cast<uint32_t>((t.dopplerBin + 32) % 32);
-        const double rangePeak = t.amplitude / 2 * range.windowSum() * std::ldexp(1.0, c.outputShift - c.scaledStages);
-        const double expected = 2 * 256.0 * rangePeak * doppler.windowSum();
-        // The beat also carries the Doppler shift 2v/λ (up to 0.06 of a range
-        // bin here) and the target moves 0.06 bin in a frame: up to 1 % less.
-        EXPECT_NEAR(m[t.rangeBin * 32 + bin], expected, 0.02 * expected) << "target at range bin " << t.rangeBin;
+        std::complex<double> cell = 0;
+        for (uint32_t chirp = 0; chirp < 32; ++chirp) {
+            std::complex<double> peak = 0;
+            for (uint32_t n = 0; n < c.samples; ++n) {
+                const double tn = n / fs;
+                const double tau = 2.0 * (st.range_m + st.velocity_mps * (range.frontEndStart + chirp * period + tn)) /
+                                   fe::kSpeedOfLight;
+                const double turns = slope * tau * tn + f0 * tau - static_cast<double>(t.rangeBin) * n / c.samples;
+                peak += range.windowAt(n) * t.amplitude / 2 * std::polar(1.0, 2.0 * M_PI * (turns - std::floor(turns)));
+            }
+            cell += doppler.windowAt(chirp) * peak * std::polar(1.0, -2.0 * M_PI * bin * chirp / 32.0);
+        }
+        const double expected = 2 * 256.0 * scale * std::abs(cell);
+        EXPECT_NEAR(m[t.rangeBin * 32 + bin], expected, 0.001 * expected) << "target at range bin " << t.rangeBin;
         smallest = smallest == 0 ? expected : std::min(smallest, expected);
     }
     // Every cell of the positive range half away from both targets is far

@@ -85,6 +85,21 @@ double RangeRig::windowSum() const
     return sum;
 }
 
+double RangeRig::windowAt(uint32_t n) const
+{
+    return gRangeWindow[n < c.samples / 2u ? n : c.samples - 1u - n] / 131072.0;
+}
+
+double RangeRig::windowGain(double offset) const
+{
+    std::complex<double> sum = 0;
+    for (uint32_t n = 0; n < c.samples; ++n) {
+        const uint32_t j = n < c.samples / 2u ? n : c.samples - 1u - n;
+        sum += gRangeWindow[j] / 131072.0 * std::polar(1.0, -2.0 * M_PI * offset * n / c.samples);
+    }
+    return std::abs(sum) / windowSum();
+}
+
 int32_t RangeRig::configure(const Devices &d, const RangeCase &rc)
 {
     fill(d, rc);
@@ -165,6 +180,7 @@ int32_t RangeRig::runFrame(const sim::frontend::ChirpConfig &chirps)
     if (status != SystemP_SUCCESS) {
         return status;
     }
+    frontEndStart = static_cast<double>(sim::cpu::now()) / sim::kPicosecondsPerSecond;
     sim::frontend::start(chirps);
     DPU_RangeProcHWA_OutParams out;
     std::memset(&out, 0, sizeof out);
@@ -245,6 +261,15 @@ int32_t DopplerRig::process()
 std::vector<uint32_t> DopplerRig::matrix() const
 {
     return std::vector<uint32_t>(gMatrix, gMatrix + cfg.hwRes.detMatrix.dataSize / 4u);
+}
+
+double DopplerRig::windowAt(uint32_t c) const
+{
+    if (cfg.staticCfg.log2NumDopplerBins < 5u) {
+        return 1.0;
+    }
+    const uint32_t n = cfg.staticCfg.numDopplerChirps;
+    return gDopplerWindow[c < (n + 1u) / 2u ? c : n - 1u - c] / 131072.0;
 }
 
 double DopplerRig::windowSum() const

@@ -47,6 +47,10 @@ public:
     // Starts one frame and lets the front end deliver its chirps with the
     // chirp timing below; returns the process status.
     int32_t runFrame(const sim::frontend::ChirpConfig &chirps);
+    // Seconds from the device's reset to the last frame's front-end start.
+    double frontEndStart = 0;
+    // Range window coefficient n (units of 1).
+    double windowAt(uint32_t n) const;
     sim::frontend::ChirpConfig chirpConfig() const;
 
     DPU_RangeProcHWA_Handle handle = nullptr;
@@ -55,6 +59,9 @@ public:
     Cube minor() const;
     // Σw of the window (in units of 1) and the window itself (Q17).
     double windowSum() const;
+    // The window's gain for a tone `offset` bins from the bin read, relative
+    // to a tone on it.
+    double windowGain(double offset) const;
     RangeCase c;
 };
 
@@ -76,5 +83,7 @@ public:
     DPU_DopplerProcHWA_Config cfg{};
     std::vector<uint32_t> matrix() const;
     double windowSum() const;
+    // Doppler window coefficient of chirp c (units of 1; 1 without window).
+    double windowAt(uint32_t c) const;
     uint16_t dopplerBins = 0;
 };

@@ -7,6 +7,7 @@
 // real FFT). Cases: ping and pong paths, one and two transmitters, BPM,
 // major and minor cubes, the output shift's saturation, refused layouts.
 #include <cmath>
+#include <complex>
 #include <cstring>
 
 #include <kernel/dpl/ClockP.h>
@@ -24,6 +25,7 @@ namespace fe = sim::frontend;
 constexpr double kK0 = 20;
 constexpr double kA = 2000;
 constexpr double kC = fe::kSpeedOfLight;
+constexpr double kPi = 3.14159265358979323846;
 
 void setScene(const fe::ChirpConfig &chirps, double azimuth = 0, double velocity = 0)
 {
@@ -98,14 +100,14 @@ SIM_TEST(RangeProc, ToneInEveryRowOfTheCube)
 SIM_TEST(RangeProc, BpmSlotsHoldSumAndDifference)
 {
     // Transmitter 1 lies half a wavelength (at the start frequency f0) from
-    // transmitter 0 along +x (one receiver): at 30 degrees azimuth its round
-    // trip is shorter by dt = (lambda0 / 4) / c, so its tone lags
-    // theta = 2 pi f dt less, f the carrier at the window's centre,
-    // f0 + S (N - 1) / (2 fs) (a quarter turn, a little more as the chirp
-    // rises): x1 = x0 e^(-j theta). The slots hold x0 + x1 and x0 - x1:
+    // transmitter 0 towards -x (the front end's default, one receiver): at 30
+    // degrees azimuth its round trip is longer by dt = (lambda0 / 4) / c, so
+    // its tone lags theta = 2 pi f dt more, f the carrier at the window's
+    // centre, f0 + S (N - 1) / (2 fs) (a quarter turn, a little more as the
+    // chirp rises): x1 = x0 e^(j theta). The slots hold x0 + x1 and x0 - x1:
     // magnitudes 2 cos(theta/2) and 2 sin(theta/2) times one tone's, ratio
-    // (1 + e^(-j theta)) / (1 - e^(-j theta)) = -j cot(theta/2): the sum
-    // lags the difference by a quarter turn.
+    // (1 + e^(j theta)) / (1 - e^(j theta)) = j cot(theta/2): the sum leads
+    // the difference by a quarter turn.
     Devices d = openDevices();
     RangeCase c;
     c.tx = 2;
@@ -131,7 +133,77 @@ SIM_TEST(RangeProc, BpmSlotsHoldSumAndDifference)
         expectTone(cube, chirp, 1, 0, tone * 2.0 * std::sin(theta / 2));
         const double sumPhase = std::atan2(cube.imag(chirp, 0, 0, k0), cube.real(chirp, 0, 0, k0));
         const double diffPhase = std::atan2(cube.imag(chirp, 1, 0, k0), cube.real(chirp, 1, 0, k0));
-        EXPECT_NEAR(std::remainder(sumPhase - diffPhase + M_PI / 2, 2 * M_PI), 0.0, 0.02);
+        EXPECT_NEAR(std::remainder(sumPhase - diffPhase - M_PI / 2, 2 * M_PI), 0.0, 0.02);
+    }
+}
+
+// BPM frames from the front end: both transmitters in every chirp, transmitter
+// 1 inverted in the second chirp of each pair, so a still target's pair is
+// s0 + s1 and s0 - s1 and the unit's 2-point transform gives 2 s0 and 2 s1.
+// Transmitter 1 lies half a wavelength along +x (one receiver): at 30 degrees
+// azimuth its echo is s1 = rho s0, rho = e^(-j theta) (theta from the path
+// difference at the carrier at the window's centre, about a quarter turn).
+// A target moving by psi per chirp turns the second chirp by e = e^(j psi)
+// before the decode (no Doppler compensation is possible there): the slots
+// hold s0 (1 + e) + s1 (1 - e) and s0 (1 - e) + s1 (1 + e): each transmitter
+// leaks into the other's slot by |tan(psi / 2)|. At psi = pi/2 with
+// rho = -j the first slot empties: (1 + j) - j (1 - j) = 0. Within a chirp
+// the Doppler frequency 2 v / lambda0 moves the tone by 2 v N / (lambda0 fs)
+// bins, and over the frame the target moves v t (range migration, a bin being
+// rangeOfBin(1)): the window's gain there scales both slots. Like the antennas' path
+// difference, the chirp-to-chirp phase is taken at the carrier f at the
+// window's centre: psi f / f0 (psi the phase at f0).
+SIM_TEST(RangeProc, BpmFramesDecodeIntoTheTransmittersSlotsUntilTheTargetMoves)
+{
+    // One target per case, each in its own range bin; four times a tone's
+    // amplitude fits the cube.
+    constexpr double kAmplitude = kA / 2;
+    const struct {
+        double bin, psi;
+    } cases[] = {{20, 0.0}, {44, kPi / 4}, {68, kPi / 2}};
+    Devices d = openDevices();
+    RangeCase c;
+    c.tx = 2;
+    c.chirpEvents = 4;
+    c.bpm = true;
+    RangeRig rig;
+    ASSERT_EQ(rig.configure(d, c), SystemP_SUCCESS);
+    fe::ChirpConfig chirps = rig.chirpConfig();
+    chirps.tx_mode = fe::kTxModeBpm;
+    const double f0 = chirps.start_freq_mhz * 1e6, lambda0 = kC / f0;
+    fe::Scene s;
+    for (const auto &tc : cases) {
+        const double v = tc.psi * lambda0 / (4.0 * kPi * chirps.chirp_period_ns * 1e-9);
+        s.targets.push_back({rangeAtReset(rangeOfBin(chirps, tc.bin), v), v, 30, 0, kAmplitude});
+    }
+    s.tx_given[0] = s.tx_given[1] = true;
+    s.tx[0] = {0.0, 0.0};
+    s.tx[1] = {1.0, 0.0};
+    fe::set_scene(s);
+    ASSERT_EQ(rig.runFrame(chirps), SystemP_SUCCESS);
+    const Cube cube = rig.major();
+    const double f = f0 + chirps.slope_khz_per_us * 1e9 * (c.samples - 1) / (2.0 * chirps.sample_rate_khz * 1e3);
+    const double theta = 2.0 * kPi * f * (lambda0 / 2.0 * std::sin(kPi / 6)) / kC;
+    const double tone = kAmplitude / 2 * rig.windowSum() * std::ldexp(1.0, c.outputShift - c.scaledStages);
+    for (const auto &tc : cases) {
+        SCOPED_TRACE(::testing::Message() << "Doppler phase per chirp " << tc.psi);
+        const double v = tc.psi * lambda0 / (4.0 * kPi * chirps.chirp_period_ns * 1e-9);
+        const double shift = 2.0 * v * c.samples / (lambda0 * chirps.sample_rate_khz * 1e3);
+        const std::complex<double> rho = std::polar(1.0, -theta), e = std::polar(1.0, tc.psi * f / f0);
+        const std::complex<double> slot0 = (1.0 + e) + rho * (1.0 - e), slot1 = (1.0 - e) + rho * (1.0 + e);
+        const uint32_t k = static_cast<uint32_t>(tc.bin);
+        for (uint32_t pair = 0; pair < c.chirpEvents; ++pair) {
+            const double t = (2.0 * pair + 0.5) * chirps.chirp_period_ns * 1e-9;  // the pair's middle, from the start
+            const double gain = rig.windowGain(shift + v * t / rangeOfBin(chirps, 1.0));
+            const std::complex<double> got0(cube.real(pair, 0, 0, k), cube.imag(pair, 0, 0, k));
+            const std::complex<double> got1(cube.real(pair, 1, 0, k), cube.imag(pair, 1, 0, k));
+            EXPECT_NEAR(std::abs(got0), gain * tone * std::abs(slot0), 0.005 * tone) << "pair " << pair;
+            EXPECT_NEAR(std::abs(got1), gain * tone * std::abs(slot1), 0.005 * tone) << "pair " << pair;
+            if (std::abs(slot0) > 0.5) {
+                EXPECT_NEAR(std::remainder(std::arg(got1 / got0) - std::arg(slot1 / slot0), 2 * kPi), 0.0, 0.02)
+                    << "pair " << pair;
+            }
+        }
     }
 }
 

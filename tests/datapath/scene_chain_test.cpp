@@ -61,7 +61,7 @@ DPIF_PointCloudCartesianExt gPoints[64];
 Edma_IntrObject gCfarIntr;
 Edma_IntrObject gAngleIntr;
 int32_t gAngleDopplerWindow[kChirps];
-int32_t gAngleWindow[kRx];
+int32_t gAngleWindow[4];  // up to four array columns
 
 struct SceneTarget {
     double range, velocity, azimuthDeg, amplitude;
@@ -81,6 +81,27 @@ struct ChainResult {
 // wavelength above receiver 0, mapped onto a 2 x 2 array whose fourth
 // position is empty.
 enum class Antennas { Line, Planar };
+
+// How the frame's transmitters share the chirps: one transmitter, or two
+// in time division or Doppler division (the front end's TX_MODE). With two,
+// the receivers lie in the L and the virtual array is the one of
+// placeTransmitters.
+enum class Frames { OneTx, TimeDivision, DopplerDivision, Bpm };
+
+// Two transmitters, 2 half wavelengths apart along -x, over the L of
+// receivers (0, 0), (-1, 0) and (0, 1): virtual antenna k = tx x 3 + rx lies
+// at x = -kVirtualCol[k], z = kVirtualRow[k] (half wavelengths): a uniform
+// 2 x 4 array (columns towards -x, rows upwards) whose upper row has the
+// elements above columns 0 and 2.
+constexpr int kVirtualCol[6] = {0, 1, 0, 2, 3, 2};
+constexpr int kVirtualRow[6] = {0, 0, 1, 0, 0, 1};
+
+void placeTransmitters(fe::Scene &scene)
+{
+    scene.tx_given[0] = scene.tx_given[1] = true;
+    scene.tx[0] = {0.0, 0.0};
+    scene.tx[1] = {-2.0, 0.0};
+}
 
 void placeReceivers(fe::Scene &scene, Antennas antennas)
 {
@@ -113,7 +134,8 @@ void usePlanarArray(DPU_DoaProc_HWA_Option_Cfg &map, S &s)
 // rig's chirp period; maxElevationDeg: the angle unit's elevation view is
 // -90 degrees up to it).
 struct ChainRig {
-    explicit ChainRig(uint32_t chirpPeriodNs = 0, Antennas antennas = Antennas::Line, float maxElevationDeg = 90);
+    explicit ChainRig(uint32_t chirpPeriodNs = 0, Antennas antennas = Antennas::Line, float maxElevationDeg = 90,
+                      Frames frames = Frames::OneTx, bool interpolate = false);
     Devices d{};
     RangeRig range;
     fe::ChirpConfig chirps{};
@@ -130,21 +152,40 @@ struct ChainRig {
     fe::Scene layout;  // the antenna positions every frame's scene starts from
 };
 
-ChainRig::ChainRig(uint32_t chirpPeriodNs, Antennas antennas, float maxElevationDeg)
+ChainRig::ChainRig(uint32_t chirpPeriodNs, Antennas antennas, float maxElevationDeg, Frames frames, bool interpolate)
 {
     fov.maxElevationDeg = maxElevationDeg;
+    // With two transmitters every one has half the chirps: the Doppler unit
+    // and CFAR take loops of two (time division: the range unit's chirp
+    // events; Doppler division: pairs of chirps), the angle unit's Doppler
+    // FFT runs over all kChirps chirps.
+    const uint32_t tx = frames == Frames::OneTx ? 1u : 2u;
+    const uint32_t bins = kChirps / tx;  // Doppler bins per transmitter
+    const uint32_t log2Bins = tx == 1u ? 5u : 4u;
     d = openDevices();
     RangeCase rc;
+    const bool pairs = frames == Frames::TimeDivision || frames == Frames::Bpm;  // chirp events of two chirps
+    rc.tx = pairs ? 2 : 1;
+    rc.bpm = frames == Frames::Bpm;
     rc.rx = kRx;
     rc.samples = kSamples;
-    rc.chirpEvents = kChirps;
+    rc.chirpEvents = pairs ? bins : kChirps;
     rc.scaledStages = 7;
     EXPECT_EQ(range.configure(d, rc), SystemP_SUCCESS);
     chirps = range.chirpConfig();
     if (chirpPeriodNs != 0) {
         chirps.chirp_period_ns = chirpPeriodNs;
     }
-    EXPECT_EQ(doppler.configure(d, range.cfg.hwRes.radarCube.data, 1, kRx, kSamples, kChirps, 0), SystemP_SUCCESS);
+    if (frames == Frames::DopplerDivision) {
+        chirps.num_tx = 2;
+        chirps.tx_mode = fe::kTxModeDopplerDivision;
+    }
+    if (frames == Frames::Bpm) {
+        chirps.tx_mode = fe::kTxModeBpm;
+    }
+    EXPECT_EQ(doppler.configure(d, range.cfg.hwRes.radarCube.data, static_cast<uint8_t>(tx), kRx, kSamples,
+                                static_cast<uint16_t>(bins), 0),
+              SystemP_SUCCESS);
 
     // Bin sizes from the chirp parameters (textbook FMCW).
     const double lambda = fe::kSpeedOfLight / (chirps.start_freq_mhz * 1e6);
@@ -173,7 +214,7 @@ ChainRig::ChainRig(uint32_t chirpPeriodNs, Antennas antennas, float maxElevation
     r.hwaCfg = {16, 2, {nullptr, 0}, 5};
     r.detMatrix = doppler.cfg.hwRes.detMatrix;
     r.hwaMemInp = reinterpret_cast<uint16_t *>(kAccelMem);
-    r.hwaMemInpSize = kSamples * kChirps * 4;
+    r.hwaMemInpSize = kSamples * bins * 4;
     r.hwaMemOutDetList = reinterpret_cast<DPU_CFARProcHWA_CfarDetOutput *>(kAccelMem + 0x8000u);
     r.hwaMemOutDetListSize = 1024;  // every column's detections before the local-maximum tests
     r.hwaMemOutRangeProfile = reinterpret_cast<DPU_CFARProcHWA_HwaMaxOutput *>(kAccelMem + 0xA000u);
@@ -181,8 +222,8 @@ ChainRig::ChainRig(uint32_t chirpPeriodNs, Antennas antennas, float maxElevation
     ccfg.dynCfg = {&cc, &fovAll, &fovRange};
     DPU_CFARProcHWA_StaticConfig &cs = ccfg.staticCfg;
     cs.numRangeBins = kSamples;
-    cs.numDopplerBins = kChirps;
-    cs.log2NumDopplerBins = 5;
+    cs.numDopplerBins = static_cast<uint16_t>(bins);
+    cs.log2NumDopplerBins = static_cast<uint8_t>(log2Bins);
     cs.detectionHeatmapType = 1;
     cs.rangeStep = static_cast<float>(rangeStep);
     cs.dopplerStep = static_cast<float>(dopplerStep);
@@ -195,7 +236,7 @@ ChainRig::ChainRig(uint32_t chirpPeriodNs, Antennas antennas, float maxElevation
     for (int32_t &w : gAngleDopplerWindow) {
         w = 131072;
     }
-    for (uint32_t n = 0; n < kRx; ++n) {
+    for (uint32_t n = 0; n < 4u; ++n) {
         gAngleWindow[n] = (n & 1u) ? -131072 : 131072;  // centres the spectrum
     }
     acfg.hwRes.edmaCfg.edmaHandle = d.edma;
@@ -208,16 +249,21 @@ ChainRig::ChainRig(uint32_t chirpPeriodNs, Antennas antennas, float maxElevation
     acfg.hwRes.hwaCfg.aoa2dRngGateCfg.dopFftCfg[0] = {kRx, 0, 1, 1, 0, 1};
     acfg.hwRes.radarCube = range.cfg.hwRes.radarCube;
     DPU_Aoa2dProc_StaticConfig &as = acfg.staticCfg;
-    as.numTxAntennas = 1;
+    as.numTxAntennas = static_cast<uint8_t>(tx);
     as.numRxAntennas = kRx;
-    as.numVirtualAntennas = kRx;
+    as.numVirtualAntennas = static_cast<uint8_t>(tx * kRx);
     as.numRangeBins = kSamples;
-    as.numDopplerChirps = kChirps;
-    as.numDopplerBins = kChirps;
+    as.numDopplerChirps = static_cast<uint16_t>(bins);
+    as.numDopplerBins = static_cast<uint16_t>(bins);
     as.numBpmDopplerChirps = kChirps;
     as.bpmDopplerFftSize = kChirps;
     as.log2BpmDopplerFftSize = 5;
-    as.log2NumDopplerBins = 5;
+    as.log2NumDopplerBins = static_cast<uint8_t>(log2Bins);
+    as.txMultiplexing = frames == Frames::TimeDivision      ? DPU_AOA2DPROC_TXMUX_TIME
+                        : frames == Frames::DopplerDivision ? DPU_AOA2DPROC_TXMUX_DOPPLER
+                        : frames == Frames::Bpm             ? DPU_AOA2DPROC_TXMUX_BPM
+                                                            : DPU_AOA2DPROC_TXMUX_NOT_STATED;
+    as.enableInterpAzimuthDom = interpolate;
     as.azimuthFftSize = kAzimuth;
     as.elevationFftSize = 1;
     as.lambdaOverDistX = 2.0f;
@@ -227,11 +273,24 @@ ChainRig::ChainRig(uint32_t chirpPeriodNs, Antennas antennas, float maxElevation
     as.numAntCol = kRx;
     as.fovAoaCfg = &fov;
     as.sideLobeThresholdScaleQ8 = 128;
-    for (uint32_t k = 0; k < kRx; ++k) {
+    for (uint32_t k = 0; k < tx * kRx; ++k) {
         as.compRxChanCfg.rxChPhaseComp[k] = {1 << 20, 0};
     }
-    placeReceivers(layout, antennas);
-    if (antennas == Antennas::Planar) {
+    placeReceivers(layout, tx == 2u ? Antennas::Planar : antennas);
+    if (tx == 2u) {
+        placeTransmitters(layout);
+        // The 2 x 4 virtual array: row 0 positions 0-3, row 1 positions 4-7.
+        DPU_DoaProc_HWA_Option_Cfg &map = acfg.hwRes.hwaCfg.aoa2dRngGateCfg;
+        map.numDopFftParams = 4;
+        map.dopFftCfg[0] = {2, 0, 1, 1, 0, 1};  // virtual antennas 0, 1: row 0, columns 0, 1
+        map.dopFftCfg[1] = {2, 3, 1, 1, 2, 1};  // 3, 4: row 0, columns 2, 3
+        map.dopFftCfg[2] = {2, 2, 3, 1, 4, 2};  // 2, 5: row 1, columns 0, 2
+        map.dopFftCfg[3] = {2, 0, 0, 0, 5, 2};  // row 1, columns 1, 3: no antenna (scale 0)
+        as.elevationFftSize = kElevation;
+        as.angleDimension = 2;
+        as.numAntRow = 2;
+        as.numAntCol = 4;
+    } else if (antennas == Antennas::Planar) {
         usePlanarArray(acfg.hwRes.hwaCfg.aoa2dRngGateCfg, as);
     }
     EXPECT_EQ(DPU_Aoa2dProc_config(angle, &acfg), SystemP_SUCCESS);
@@ -273,10 +332,11 @@ ChainResult runFrame(ChainRig &rig, const std::vector<SceneTarget> &targets, boo
     return result;
 }
 
-// One frame of the scene through the whole chain.
-ChainResult runChain(const std::vector<SceneTarget> &targets)
+// One frame of the scene through the whole chain (interpolate: the angle
+// unit's azimuth interpolation on).
+ChainResult runChain(const std::vector<SceneTarget> &targets, bool interpolate = false)
 {
-    ChainRig rig;
+    ChainRig rig(0, Antennas::Line, 90, Frames::OneTx, interpolate);
     return runFrame(rig, targets, false);
 }
 
@@ -420,32 +480,35 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     return result;
 }
 
-bool matches(const ChainResult &c, const DPIF_PointCloudCartesianExt &p, const SceneTarget &t)
+bool matches(const ChainResult &c, const DPIF_PointCloudCartesianExt &p, const SceneTarget &t,
+             double azimuthTolerance = 2.0 / kAzimuth)
 {
     const double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
     return std::fabs(r - (t.range + t.velocity * c.frameStart)) <= c.rangeStep && std::fabs(p.velocity - t.velocity) <= c.dopplerStep &&
-           std::fabs(p.x / r - std::sin(t.azimuthDeg * kPi / 180.0)) <= 2.0 / kAzimuth;
+           std::fabs(p.x / r - std::sin(t.azimuthDeg * kPi / 180.0)) <= azimuthTolerance;
 }
 
 }  // namespace
 
 SIM_TEST(SceneToPointCloud, EachTargetInTheFieldOfViewOnceWhereItsPhysicsPutsIt)
 {
-    // Off-grid ranges and velocities; one pair shares range and velocity at
-    // opposite azimuths (one range gate, one detection, two azimuth peaks);
-    // the last target lies outside the +-45 degree field of view.
+    // Off-grid ranges, velocities and azimuths; one pair shares range and
+    // velocity at opposite azimuths (one range gate, one detection, two
+    // azimuth peaks); the last target lies outside the +-45 degree field of
+    // view. With the angle unit's interpolation each point lies within half
+    // an azimuth bin (1/16 in sine) of its target.
     const std::vector<SceneTarget> inView = {
-        {3.1, 2.3, 0.0, 300}, {5.7, -6.1, 20.0, 300}, {9.35, 9.8, -25.0, 250}, {12.2, 0.0, -30.0, 300},
-        {12.2, 0.0, 30.0, 300},
+        {3.1, 2.3, 0.0, 300}, {5.7, -6.1, 20.0, 300}, {9.35, 9.8, -25.0, 250}, {12.2, 0.0, -33.0, 300},
+        {12.2, 0.0, 33.0, 300},
     };
     const SceneTarget outside = {7.4, -3.9, 65.0, 300};
     std::vector<SceneTarget> scene = inView;
     scene.push_back(outside);
-    const ChainResult c = runChain(scene);
+    const ChainResult c = runChain(scene, true);
     for (const SceneTarget &t : inView) {
         uint32_t n = 0;
         for (const auto &p : c.points) {
-            n += matches(c, p, t) ? 1u : 0u;
+            n += matches(c, p, t, 1.0 / kAzimuth) ? 1u : 0u;
         }
         EXPECT_EQ(n, 1u) << "target at " << t.range << " m, " << t.velocity << " m/s, " << t.azimuthDeg << " deg";
     }
@@ -473,8 +536,10 @@ SIM_TEST(SceneToPointCloud, EachTargetInTheFieldOfViewOnceWhereItsPhysicsPutsIt)
 // the rest for noise. One step, 2/E, covers them and still tells +-15
 // degrees (sine +-0.26) from level.
 // Each target of the scene gives one point, at x/r = cos(el) x sin(az) and
-// z/r = sin(el), z on the side of its elevation (tolerances above).
-void expectPointsAtTheirElevation(const ChainResult &c, const std::vector<SceneTarget> &scene)
+// z/r = sin(el), z on the side of its elevation (tolerances above; the
+// azimuth's may be given).
+void expectPointsAtTheirElevation(const ChainResult &c, const std::vector<SceneTarget> &scene,
+                                  double azimuthTolerance = 2.0 / kAzimuth)
 {
     for (const SceneTarget &t : scene) {
         const double az = t.azimuthDeg * kPi / 180.0, el = t.elevationDeg * kPi / 180.0;
@@ -487,7 +552,7 @@ void expectPointsAtTheirElevation(const ChainResult &c, const std::vector<SceneT
                 continue;
             }
             ++n;
-            EXPECT_NEAR(p.x / r, expectX, 2.0 / kAzimuth) << "target at " << t.range << " m";
+            EXPECT_NEAR(p.x / r, expectX, azimuthTolerance) << "target at " << t.range << " m";
             EXPECT_NEAR(p.z / r, expectZ, 2.0 / kElevation) << "target at " << t.range << " m";
             if (t.elevationDeg != 0.0) {
                 EXPECT_GT(p.z * t.elevationDeg, 0.0) << "target at " << t.range << " m: z " << p.z << " on the wrong side";
@@ -513,6 +578,54 @@ SIM_TEST(SceneToPointCloud, TargetsAtAnElevationGetTheirHeightFromThePlanarArray
 {
     ChainRig rig(0, Antennas::Planar);
     expectPointsAtTheirElevation(runFrame(rig, kElevatedScene, false), kElevatedScene);
+}
+
+// Two transmitters, in time division or in Doppler division (the front end
+// fires both in every chirp, the second's phase turning half a turn per
+// chirp), over the L of receivers: the uniform 2 x 4 virtual array of
+// placeTransmitters, its positions from the path lengths of each
+// transmitter-receiver pair. Range, Doppler (loops of two chirps), CFAR and
+// the two-dimensional angle unit (Doppler FFT over all chirps, the
+// transmitters' symbols from bins d and d + 16) must put every target at its
+// angles: left and right, above and below, approaching and receding.
+//
+// Tolerances: the azimuth interpolated between bins, within half a bin (1/16
+// in sine); the elevation as for the L (one step, 2/E).
+void expectTwoTransmitterFrames(Frames frames, const std::vector<SceneTarget> &scene)
+{
+    ChainRig rig(0, Antennas::Planar, 90, frames, true);
+    for (uint32_t k = 0; k < 6; ++k) {  // the layout, checked against the geometry
+        const fe::Position &t = rig.layout.tx[k / kRx], &r = rig.layout.rx[k % kRx];
+        ASSERT_EQ(t.x + r.x, -kVirtualCol[k]);
+        ASSERT_EQ(t.z + r.z, kVirtualRow[k]);
+    }
+    expectPointsAtTheirElevation(runFrame(rig, scene, false), scene, 1.0 / kAzimuth);
+}
+
+SIM_TEST(SceneToPointCloud, TwoTransmittersInTimeDivisionPutTargetsAtTheirAngles)
+{
+    expectTwoTransmitterFrames(Frames::TimeDivision, kElevatedScene);
+}
+
+SIM_TEST(SceneToPointCloud, TwoTransmittersInDopplerDivisionPutTargetsAtTheirAngles)
+{
+    expectTwoTransmitterFrames(Frames::DopplerDivision, kElevatedScene);
+}
+
+// BPM frames: the range unit decodes each chirp pair into the transmitters'
+// slots, the angle unit reads them as in time division and turns the second
+// transmitter's symbols by the half-loop phase that BPM lacks. The decode
+// mixes the transmitters of moving targets by tan(psi/2) (psi the Doppler
+// phase per chirp, 0.1 rad per m/s here): the scene's targets move at up to
+// 2.6 m/s (a leak below 14 %), within the half-bin azimuth tolerance.
+SIM_TEST(SceneToPointCloud, TwoTransmittersInBpmPutSlowTargetsAtTheirAngles)
+{
+    std::vector<SceneTarget> scene = kElevatedScene;
+    const double velocities[] = {0.9, -1.3, 2.6, -2.2, 0.4};
+    for (size_t i = 0; i < scene.size(); ++i) {
+        scene[i].velocity = velocities[i];
+    }
+    expectTwoTransmitterFrames(Frames::Bpm, scene);
 }
 
 // The same scene through direction of arrival and the CFAR unit's point

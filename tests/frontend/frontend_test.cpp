@@ -154,12 +154,12 @@ TEST_F(FrontEnd, AzimuthTurnsThePhaseAcrossVirtualAntennas)
             virt.push_back(dft(samples, bin));
         }
     });
-    // Each next virtual antenna sits half a wavelength (at the start
-    // frequency) further along +x: its round trip to a target at azimuth az
-    // is shorter by (λ/2)·sin(az), so its phase 2π·f·τ lags less, f the
-    // carrier at the middle of the samples (the phase of a DFT bin).
+    // By default each next virtual antenna sits half a wavelength (at the
+    // start frequency) further towards -x: its round trip to a target at
+    // azimuth az is longer by (λ/2)·sin(az), so its phase 2π·f·τ lags more,
+    // f the carrier at the middle of the samples (the phase of a DFT bin).
     const double lambda = kC / (c.start_freq_mhz * 1e6);
-    const double step = 2.0 * kPi * carrierAtMiddle(c) * (-(lambda / 2.0) * std::sin(az * kPi / 180.0)) / kC;
+    const double step = 2.0 * kPi * carrierAtMiddle(c) * ((lambda / 2.0) * std::sin(az * kPi / 180.0)) / kC;
     ASSERT_EQ(virt.size(), 8u);
     for (size_t m = 1; m < virt.size(); ++m) {
         EXPECT_NEAR(wrap(std::arg(virt[m]) - std::arg(virt[m - 1]) - step), 0.0, 0.002) << "antenna " << m;

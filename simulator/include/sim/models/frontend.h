@@ -71,15 +71,15 @@
 // a receding target's phase advances from chirp to chirp, and an antenna
 // half a wavelength nearer the target (along u) lags π·cos(el)·sin(az) (or
 // π·sin(el) in height) less than its neighbour. Default positions: receiver
-// r at (r, 0), transmitter k at (k × NUM_RX, 0), so virtual antenna m =
-// k × NUM_RX + r lies at (m, 0).
+// r at (−r, 0), transmitter k at (−k × NUM_RX, 0), so virtual antenna m =
+// k × NUM_RX + r lies at (−m, 0): columns running towards −x, as the
+// datapath's angle units expect (source/datapath/NOTES.md).
 // Consequences, with N-point FFTs (bins of the positive-frequency half): the
 // range spectrum peaks at bin 2·S·R·N/(c·fs); across chirp loops of period
 // T (NUM_TX × CHIRP_PERIOD, or CHIRP_PERIOD in Doppler division) the Doppler
 // bin is 2·v·T·N/λ (mod N, λ = c/f0);
-// across virtual antennas along +x the angle bin is −N·sin(az)·cos(el)/2
-// (mod N): antennas counted towards −x put a target at positive azimuth in
-// a positive bin.
+// across the default virtual antennas (counted towards −x) the angle bin is
+// N·sin(az)·cos(el)/2 (mod N); counted along +x it would be the negative.
 //
 // Scene file (the model setting "frontend.scene", read at reset; tests may
 // also call set_scene()): one item per line, `#` starts a comment, keys in

@@ -319,11 +319,11 @@ private:
 
     Position tx_position(uint32_t k) const
     {
-        return scene_.tx_given[k] ? scene_.tx[k] : Position{static_cast<double>(k * s_.cfg.num_rx), 0.0};
+        return scene_.tx_given[k] ? scene_.tx[k] : Position{-static_cast<double>(k * s_.cfg.num_rx), 0.0};
     }
     Position rx_position(uint32_t r) const
     {
-        return scene_.rx_given[r] ? scene_.rx[r] : Position{static_cast<double>(r), 0.0};
+        return scene_.rx_given[r] ? scene_.rx[r] : Position{-static_cast<double>(r), 0.0};
     }
 
     // The transmitters of chirp `chirp` and the phase (turns) each puts on

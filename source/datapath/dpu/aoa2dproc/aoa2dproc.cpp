@@ -213,6 +213,13 @@ int32_t DPU_Aoa2dProc_config(DPU_Aoa2dProc_Handle handle, DPU_Aoa2dProc_Config *
         !aoa2dProc_checkMapping(&s, &cfg->hwRes.hwaCfg.aoa2dRngGateCfg)) {
         return DPU_AOA2DPROC_EINVAL;
     }
+    if (s.numTxAntennas > 2u ||
+        (s.numTxAntennas == 2u && ((s.txMultiplexing != DPU_AOA2DPROC_TXMUX_DOPPLER &&
+                                    s.txMultiplexing != DPU_AOA2DPROC_TXMUX_TIME &&
+                                    s.txMultiplexing != DPU_AOA2DPROC_TXMUX_BPM) ||
+                                   s.bpmDopplerFftSize != 2u * s.numDopplerBins))) {
+        return DPU_AOA2DPROC_ETXMUX;
+    }
     obj->radarCube = cfg->hwRes.radarCube;
     obj->edmaHandle = cfg->hwRes.edmaCfg.edmaHandle;
     obj->edmaIn = cfg->hwRes.edmaCfg.edmaIn;

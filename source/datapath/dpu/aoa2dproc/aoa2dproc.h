@@ -12,6 +12,12 @@
  * caller and must carry (-1)^n on coefficient n, stored whole (winSym 0): the
  * engine writes natural FFT order and that sign pattern centres the spectrum,
  * so bin N/2 is boresight as the field of view and the point formulas read it.
+ *
+ * Points come out the right way round (x to the right, z up) when each next
+ * array column lies half a wavelength further towards -x and each next row
+ * half a wavelength higher (source/datapath/NOTES.md). Frames of two
+ * transmitters, in Doppler or time division or BPM, are read as txMultiplexing
+ * says; config refuses two transmitters without it (DPU_AOA2DPROC_ETXMUX).
  */
 #ifndef DATAPATH_DPU_AOA2DPROC_H_
 #define DATAPATH_DPU_AOA2DPROC_H_
@@ -34,6 +40,27 @@ extern "C" {
 #define DPU_AOA2DPROC_ESEMA ((int32_t)-30905)         /* a semaphore could not be constructed */
 #define DPU_AOA2DPROC_EEXCEEDHWAMEM ((int32_t)-30907) /* one range bin's input exceeds 16384 bytes */
 #define DPU_AOA2DPROC_ECUBEFORMAT ((int32_t)-30908)   /* radar cube not of data format 6 */
+#define DPU_AOA2DPROC_ETXMUX ((int32_t)-30909)        /* two transmitters without txMultiplexing, or more than two */
+
+/* How the frame's two transmitters share the chirps (txMultiplexing). */
+#define DPU_AOA2DPROC_TXMUX_NOT_STATED (0U)
+/* Every chirp from both transmitters, the second's phase turning by half a
+ * turn per chirp: in the Doppler FFT over all chirps its symbols sit
+ * numDopplerBins above the first's. */
+#define DPU_AOA2DPROC_TXMUX_DOPPLER (1U)
+/* The transmitters take turns (chirp 2m the first, 2m + 1 the second): the
+ * cube of (chirp, transmitter, receiver) rows is read as 2 x numDopplerBins
+ * chirps, whose Doppler FFT holds a + b at bin d and a - b at
+ * d + numDopplerBins (a, b the transmitters' symbols, the second's half-loop
+ * Doppler lag already undone); the unit takes a and b from them. */
+#define DPU_AOA2DPROC_TXMUX_TIME (2U)
+/* BPM, decoded by the range unit: each chirp pair gives the rows 2 s0 and
+ * 2 s1, both at the pair's time. Read as in time division, with the second
+ * transmitter's symbols turned forward by the half-loop Doppler phase
+ * (pi d / numDopplerBins, d the signed bin) that time division would have
+ * put on them. The BPM decode itself mixes the transmitters of moving
+ * targets (see the range unit's isBpmEnabled). */
+#define DPU_AOA2DPROC_TXMUX_BPM (3U)
 
 /* The antenna mapping table, in the layout of the direction-of-arrival unit's. */
 typedef DPU_DoaProc_HWA_Doppler_Fft_Cfg DPU_Aoa2dProc_HWA_Doppler_Fft_Cfg;
@@ -87,6 +114,14 @@ typedef struct DPU_Aoa2dProc_StaticConfig_t {
     DPU_Aoa2dProc_AoaFovCfg *fovAoaCfg;
     int16_t sideLobeThresholdScaleQ8;
     bool enableInterpAzimuthDom;
+    /* With two transmitters it must be stated how they share the chirps
+     * (DPU_AOA2DPROC_TXMUX_DOPPLER, _TIME or _BPM, with bpmDopplerFftSize =
+     * 2 x numDopplerBins): config refuses two transmitters without it, and
+     * more than two, with DPU_AOA2DPROC_ETXMUX, since the symbols taken
+     * from the wrong bins give wrong angles without any sign of it. Ignored
+     * with one transmitter. Velocities must lie within the Doppler FFT's
+     * half of the spectrum of each transmitter (|d| < numDopplerBins / 2). */
+    uint8_t txMultiplexing;
 } DPU_Aoa2dProc_StaticConfig;
 
 typedef struct DPU_Aoa2dProc_Stats_t {

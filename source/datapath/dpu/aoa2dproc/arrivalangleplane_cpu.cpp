@@ -75,15 +75,48 @@ void aoa2dProc_CopyMapAntSymbols(const DPU_Aoa2dProc_StaticConfig *s, const DPU_
     const uint32_t mask = s->bpmDopplerFftSize - 1u;
     const uint32_t bin0 = static_cast<uint32_t>(dopplerIdx) & mask;
     const uint32_t bin1 = (bin0 + s->numDopplerBins) & mask;
+    const bool sumAndDifference = s->numTxAntennas == 2u && (s->txMultiplexing == DPU_AOA2DPROC_TXMUX_TIME ||
+                                                              s->txMultiplexing == DPU_AOA2DPROC_TXMUX_BPM);
+    // BPM rows of a pair share its time: turn the second transmitter's
+    // symbols forward by the half-loop phase pi d / numDopplerBins.
+    float turnRe = 1.0f;
+    float turnIm = 0.0f;
+    if (s->numTxAntennas == 2u && s->txMultiplexing == DPU_AOA2DPROC_TXMUX_BPM) {
+        const int32_t d = bin0 < s->numDopplerBins ? static_cast<int32_t>(bin0)
+                                                   : static_cast<int32_t>(bin0) - static_cast<int32_t>(s->bpmDopplerFftSize);
+        const float phase = 3.14159265f * static_cast<float>(d) / static_cast<float>(s->numDopplerBins);
+        turnRe = std::cos(phase);
+        turnIm = std::sin(phase);
+    }
     for (uint32_t row = 0; row < map->numDopFftParams; ++row) {
         const DPU_Aoa2dProc_HWA_Doppler_Fft_Cfg &c = map->dopFftCfg[row];
         for (int32_t k = 0; k < c.srcBcnt; ++k) {
             const uint32_t v = static_cast<uint32_t>(c.srcAddrOffset + k * c.srcBidx);
             const uint32_t tx = v / s->numRxAntennas;
             const uint32_t rx = v % s->numRxAntennas;
+            volatile cmplx32ImRe_t &to = array[c.dstAddrOffset + k * c.dstBidx];
+            if (sumAndDifference) {
+                // Sum and difference of the two transmitters' symbols: a = (S + D) / 2, b = (S - D) / 2.
+                const volatile cmplx32ImRe_t &S = spectra[bin0 * s->numRxAntennas + rx];
+                const volatile cmplx32ImRe_t &D = spectra[bin1 * s->numRxAntennas + rx];
+                const int64_t sign = tx == 0u ? 1 : -1;
+                const int64_t im = (static_cast<int64_t>(S.imag) + sign * D.imag) / 2;
+                const int64_t re = (static_cast<int64_t>(S.real) + sign * D.real) / 2;
+                if (tx == 0u || s->txMultiplexing != DPU_AOA2DPROC_TXMUX_BPM) {
+                    to.imag = static_cast<int32_t>(im);
+                    to.real = static_cast<int32_t>(re);
+                } else {
+                    auto word = [](float v) {  // rounded, saturated to 32 bits
+                        return static_cast<int32_t>(std::lround(std::fmax(-2147483648.0f, std::fmin(2147483520.0f, v))));
+                    };
+                    const float r = static_cast<float>(re), i = static_cast<float>(im);
+                    to.imag = word(r * turnIm + i * turnRe);
+                    to.real = word(r * turnRe - i * turnIm);
+                }
+                continue;
+            }
             const uint32_t bin = tx == 0u ? bin0 : bin1;
             const volatile cmplx32ImRe_t &from = spectra[bin * s->numRxAntennas + rx];
-            volatile cmplx32ImRe_t &to = array[c.dstAddrOffset + k * c.dstBidx];
             to.imag = from.imag;
             to.real = from.real;
         }

@@ -17,7 +17,10 @@
  * The antenna array of a point is {0, -s1, s3, s0, -s2, 0} (s_k virtual
  * antenna k of its Doppler bin), two rows of three columns; the alternating
  * column signs centre the azimuth spectrum (bin azimuthFFTSize / 2 at
- * boresight). The FFTs have no window.
+ * boresight). The FFTs have no window. Wired with columns running towards -x
+ * and row 1 (s0, s2) half a wavelength above row 0 (source/datapath/NOTES.md),
+ * azimuth bin a reads cos(el) sin(az) = 2 (a - A/2) / A and elevation bin e
+ * reads sin(el) = -2 e' / E (e' the signed bin).
  *
  * Per frame: *rangeGatesCount >= 2 gates, every range index below
  * numRangeBins, at most max_num_points selected Doppler bins per gate;

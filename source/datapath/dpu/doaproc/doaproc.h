@@ -51,7 +51,10 @@ extern "C" {
 /* One row of the antenna mapping table: srcBcnt virtual antennas, the first at
  * srcAddrOffset of a chirp's antenna vector (tx * numRx + rx), srcBidx apart,
  * go to positions dstAddrOffset, dstAddrOffset + dstBidx, ... of the antenna
- * array (row * numAntCol + column). scale 0 writes zeros at those positions. */
+ * array (row * numAntCol + column). scale 0 writes zeros at those positions.
+ * Each next column lies half a wavelength towards -x, each next row half a
+ * wavelength higher: points then come out the right way round
+ * (source/datapath/NOTES.md). */
 typedef struct DPU_DoaProc_HWA_Doppler_Fft_Cfg_t {
     uint16_t srcBcnt;
     int16_t srcAddrOffset;

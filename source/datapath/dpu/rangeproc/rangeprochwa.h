@@ -6,7 +6,8 @@
  * by the ADC buffer copies each transmitter's chirp of all receive channels
  * into an accelerator bank; after the last transmitter a signature channel
  * starts the accelerator, which optionally decodes BPM (a 2-point transform
- * across two transmitters: the slots then hold x0 + x1 and x0 - x1) and runs
+ * across two transmitters: the slots then hold x0 + x1 and x0 - x1; moving
+ * targets leak between the slots, see isBpmEnabled) and runs
  * a windowed real FFT per receive channel and transmitter; at the end of the
  * FFT the accelerator triggers the output channel that copies the spectra
  * into the major-motion radar cube (format 6). Ping and pong paths alternate
@@ -134,6 +135,21 @@ typedef struct DPU_RangeProcHWA_StaticConfig_t {
     DPIF_ADCBufData ADCBufData;
     uint8_t resetDcRangeSigMeanBuffer; /* not used */
     DPU_RangeProcHWA_FFTtuning rangeFFTtuning;
+    /* BPM (two transmitters): the chirp event's two chirps carry the codes
+     * (+, +) and (+, -); the slots of the cube get their sum and difference,
+     * 2 s0 and 2 s1 for a still target. The decode runs per chirp pair,
+     * before any Doppler FFT, so nothing can undo a target's motion between
+     * the two chirps: with psi its Doppler phase per chirp (4 pi v Tc /
+     * lambda, Tc the chirp period) the slots hold s0 (1 + e^(j psi)) +
+     * s1 (1 - e^(j psi)) and s0 (1 - e^(j psi)) + s1 (1 + e^(j psi)): each
+     * transmitter leaks into the other's slot by |tan(psi / 2)|. With the
+     * frame's velocity limit vmax = lambda / (8 Tc) (loops of two chirps),
+     * psi = (pi / 2) v / vmax: 8 % at a tenth of the limit, 41 % at half of
+     * it, and at the limit both slots hold the two transmitters equally.
+     * Angles of moving targets from BPM frames are biased accordingly; keep
+     * the targets' speeds well below the limit, or multiplex the
+     * transmitters in time or Doppler, where the Doppler phase is
+     * compensated after the Doppler FFT. */
     bool isBpmEnabled;
     bool enableMajorMotion;
     bool enableMinorMotion;
