@@ -348,7 +348,11 @@ struct FaultCase {
 TEST(CanFdLld, ErrorReportsFromFaultSwitches)
 {
     const FaultCase cases[] = {
-        {"can.busoff", {CANFDLLD_Reason_BUSOFF}, {}, CANFDLLD_DriverState_STOPPED},
+        // A bus held dominant: a bit error, then the count runs past 255.
+        {"can.busoff",
+         {CANFDLLD_Reason_BUSOFF, CANFDLLD_Reason_PROTOCOL_ERR_ARB_PHASE},
+         {},
+         CANFDLLD_DriverState_STOPPED},
         {"can.protocol_errors",
          {CANFDLLD_Reason_PROTOCOL_ERR_DATA_PHASE},
          {CANFDLLD_Reason_TX_CANCELED},
@@ -451,16 +455,20 @@ SIM_TEST(CanFdLld, DmaRunsInLoopback)
 }
 
 // Elements that finish while the EDMA interrupt waits are each reported; a
-// frame left over from a finished run does not start the next one.
+// frame left over from a finished run does not start the next one. Only the
+// EDMA completion interrupt waits: the controller's handler frees the
+// dedicated buffer for the next frame.
 SIM_TEST(CanFdLld, RxRunsCountEveryElementAndDropStaleEvents)
 {
+    constexpr uint32_t kEdmaCompletionIntr = 31;
     open(true);
     static CANFDLLD_MessageObject rx = object(CANFDLLD_Direction_RX, kId, 1);
     static CANFDLLD_MessageObject tx = object(CANFDLLD_Direction_TX, kId, 1);
     ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), 0);
     ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
     ASSERT_EQ(CANFD_lld_readDmaConfig(&rx, gRxData, 3), 0);
-    const uintptr_t key = HwiP_disable();
+    const uint32_t wasEnabled = HwiP_disableInt(kEdmaCompletionIntr);
+    ASSERT_NE(wasEnabled, 0u);
     ASSERT_EQ(CANFD_lld_writeDma(&tx, kId, CANFDLLD_MCANFrameType_FD, 64, 1, gTxData), 0);
     for (uint32_t n = 0; n < 2; n++) {
         while ((MCAN_lld_getTxBufReqPend(MCAN_BASE_ADDR) & 1u) != 0u) {
@@ -470,7 +478,7 @@ SIM_TEST(CanFdLld, RxRunsCountEveryElementAndDropStaleEvents)
     while ((MCAN_lld_getTxBufReqPend(MCAN_BASE_ADDR) & 1u) != 0u) {
     }
     idle(400);
-    HwiP_restore(key);
+    HwiP_enableInt(kEdmaCompletionIntr);
     while (gRx.size() < 3) {
         idle(1);
     }

@@ -20,10 +20,15 @@
 // Transmission: a write of the add-request register marks the requested
 // buffers of the configured TX section pending and clears their
 // transmission-occurred and cancellation-finished bits. While the controller
-// is out of init mode, its clock runs and the bus is idle, the lowest pending
-// buffer goes on the bus: its element is read from message RAM when the frame
-// starts, and the frame takes its time from the nominal and data bit timings
-// (bit time = (BRP + 1) x (3 + TSEG1 + TSEG2) clocks of "clk.mcan.hz").
+// is out of init mode and not bus-off, its clock runs and the bus is idle,
+// the pending buffer of highest priority goes on the bus: among the
+// dedicated buffers, the queue elements (queue mode) and the oldest pending
+// FIFO element (FIFO mode), the one whose identifier would win arbitration
+// (lowest base identifier; a standard frame before an extended one of the
+// same base; a data frame before a remote frame), the lowest buffer number
+// on a tie. Its element is read from message RAM when the frame starts, and
+// the frame takes its time from the nominal and data bit timings (bit time =
+// (BRP + 1) x (3 + TSEG1 + TSEG2) clocks of "clk.mcan.hz").
 // With FD operation (bit 8) off every frame is classic and carries at most 8
 // bytes; with it on, an element's FDF selects FD and BRS switches the data
 // phase to the data bit rate only when bit-rate switching (bit 9) is on.
@@ -33,11 +38,23 @@
 // the completion) and sets the transmission-completed flag when the buffer's
 // transmission interrupt is enabled. A frame nobody acknowledges, or one hit
 // by a protocol error, raises the error flag of its phase, sets the last
-// error code, adds 8 to the transmit error count, and is sent again, or, with
-// automatic retransmission disabled (bit 6), given up: pending cleared,
+// error code, counts in the transmit error count, and is sent again, or,
+// with automatic retransmission disabled (bit 6), given up: pending cleared,
 // cancellation finished set and its flag raised when enabled. A write of the
 // cancellation-request register gives up pending buffers that are not on the
 // bus in the same way.
+//
+// Fault confinement follows ISO 11898-1 for the transmitter: an error adds
+// 8 to the transmit error count, except an acknowledge error of an
+// error-passive transmitter (a node alone on the bus therefore stays at 128,
+// error passive, and never goes bus-off); a successful frame takes 1 off.
+// Error passive above 127, warning from 96; bus-off when the count passes
+// 255 (the count field then reads 255): init is set, the bus-off flag
+// raised. Clearing init starts the recovery: after 128 occurrences of 11
+// recessive nominal bits the counters are 0 and the controller sends again
+// (setting init during the recovery stops it; clearing init starts it
+// afresh). The error-passive and warning flags are raised when those states
+// change, either way; the bus-off flag only on entering bus-off.
 //
 // Loopback: test mode with test bit 4 loops frames back. With bus monitoring
 // (bit 5), internal loopback, nothing reaches the bus; without it, external
@@ -55,19 +72,25 @@
 // buffer given in bits 5:0 of the second identifier field, for an exact
 // match of the first, and raises the filter event whose number stands as a
 // value in bits 8:6 of that field (1 to 3: filter events 0 to 2; 0 and 4 to
-// 7: none). Frames that match no filter go to FIFO 0, FIFO 1 or nowhere as
-// the global filter says, with "accepted without matching filter" set.
-// A FIFO element is written at the put index; a full FIFO in blocking mode
-// loses the frame (message-lost flag), in overwrite mode drops its oldest
-// element. A dedicated buffer sets its new-data bit and the "stored in
-// dedicated buffer" flag, then pulses its filter event's DMA request.
+// 7: none). While a dedicated buffer's new-data bit is set, an element that
+// points at it does not match and filtering goes on: the buffer keeps the
+// frame software has not yet taken. Frames that match no filter go to FIFO
+// 0, FIFO 1 or nowhere as the global filter says, with "accepted without
+// matching filter" set. A FIFO element is written at the put index; a full
+// FIFO in blocking mode loses the frame (message-lost flag), in overwrite
+// mode drops its oldest element. A dedicated buffer sets its new-data bit and
+// the "stored in dedicated buffer" flag, then pulses its filter event's DMA
+// request. With FD operation off the controller cannot take an FD frame:
+// with protocol-exception handling (core control bit 12 clear) it sets the
+// protocol-exception bit and ignores the frame; with it disabled the frame
+// is a form error (last error code 2, receive error count + 1, the
+// arbitration-phase error flag). Either way the frame is not stored and the
+// controller does not acknowledge it.
 //
 // Status: the protocol status reports the last error code of the arbitration
 // and data phases (0 after a good frame; a read sets both back to 7 and
 // clears the protocol-exception bit), error passive, warning and bus-off
-// from the error counters. Bus-off sets init; leaving init clears the
-// counters and bus-off (the recovery sequence of 129 x 11 recessive bits is
-// not timed).
+// from the error counters.
 //
 // The echo node: on the bus, not in loopback. It acknowledges a frame only
 // when the sender's nominal bit rate, and for a bit-rate-switched frame its
@@ -78,20 +101,32 @@
 // The controller receives that answer when it is out of init mode, not in
 // internal loopback, and its own rates are the node's.
 //
-// Fault switches (model settings): "can.busoff" ends the next transmission
-// in bus-off; "can.protocol_errors" N hits the next N transmissions with a
+// Fault switches (model settings): "can.busoff" holds the bus dominant
+// during the next transmission (a short): a bit error, then 8 more in the
+// transmit error count for every 8 dominant bits after the error flag, until
+// bus-off; "can.protocol_errors" N hits the next N transmissions with a
 // stuff error (in the data phase for bit-rate-switched frames, else in the
 // arbitration phase); "can.ack_errors" N leaves the next N frames on the bus
 // unacknowledged; "can.lost_messages" N loses the next N frames bound for an
 // RX FIFO as if it were full.
 //
-// Simplifications: the model works at frame level (no bit stuffing, CRC,
-// arbitration between simultaneous senders: the echo node's answer simply
-// goes first); pending buffers leave in buffer-number order (the real part
-// arbitrates by identifier); the TX event FIFO, the timestamp and timeout
-// counters (they read 0 and the preload), the RAM watchdog, transmitter
-// delay compensation, the high-priority message status and ECC errors are
-// not modelled; the message-RAM initialisation is done at reset.
+// Frame length: every field of ISO 11898-1 is counted, the fixed stuff bits
+// of the FD CRC field and the CRC delimiter included; the bit-rate switch
+// and the CRC delimiter together take one nominal and one data bit whatever
+// the sample points. Dynamic stuff bits are not counted: they depend on the
+// bit pattern of identifier, data and (classic frames) CRC, which the model
+// does not build, so a frame takes its shortest length (up to about a fifth
+// longer on a real bus with stuff-heavy data).
+//
+// Simplifications: the model works at frame level (no CRC, no arbitration
+// between simultaneous senders: the echo node's answer simply goes first;
+// the echo node sends each answer once, also when the controller does not
+// acknowledge it); the receive error count changes only on the form error
+// above; a frame lost to an error costs no time beyond its own; the TX event
+// FIFO, the timestamp and timeout counters (they read 0 and the preload), the
+// RAM watchdog, transmitter delay compensation, the high-priority message
+// status and ECC errors are not modelled; the message-RAM initialisation is
+// done at reset.
 #include "sim/models/canfd.h"
 
 #include <cstring>
@@ -178,6 +213,7 @@ constexpr uint32_t kDar = 1u << 6;
 constexpr uint32_t kTestMode = 1u << 7;
 constexpr uint32_t kFdoe = 1u << 8;
 constexpr uint32_t kBrse = 1u << 9;
+constexpr uint32_t kPxhd = 1u << 12;  // protocol-exception handling disabled
 constexpr uint32_t kCccrWritable = 0xFFF7u;
 constexpr uint32_t kCccrProtected = 0xFFE4u;  // bits 2 and 5 to 15
 
@@ -201,7 +237,7 @@ constexpr uint32_t kIrAll = 0x3FFFFFFFu;
 constexpr uint32_t kFifoFlagShift = 4;  // FIFO 1's flags are FIFO 0's shifted
 
 // Protocol status.
-constexpr uint32_t kLecStuff = 1, kLecAck = 3, kLecNoChange = 7;
+constexpr uint32_t kLecStuff = 1, kLecForm = 2, kLecAck = 3, kLecBit0 = 5, kLecNoChange = 7;
 constexpr uint32_t kPsrEp = 1u << 5;
 constexpr uint32_t kPsrEw = 1u << 6;
 constexpr uint32_t kPsrBo = 1u << 7;
@@ -212,19 +248,35 @@ constexpr uint32_t kActIdle = 1, kActReceiver = 2, kActTransmitter = 3;
 constexpr uint32_t kElementWords[8] = {4, 5, 6, 7, 8, 10, 14, 18};
 constexpr uint32_t kDlcBytes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
 
-// Bits of a frame on the wire outside its data field (frame level: no
-// stuff bits): nominal bits before the data phase, data-phase bits besides
-// the data bytes, nominal bits after it (CRC delimiter, acknowledge slot and
-// delimiter, end of frame, intermission).
-constexpr uint32_t kClassicStdHead = 19, kClassicExtHead = 39, kClassicCrc = 16;
+// Bits of a frame on the wire (ISO 11898-1, no dynamic stuff bits).
+// Classic: start of frame, identifier (11, or 11 + SRR + IDE + 18), RTR,
+// IDE or r1, r0 and DLC before the data; CRC (15) and its delimiter after.
+// FD: start of frame, identifier, RRS, IDE, FDF, res and BRS before the data
+// phase; ESI and DLC, then after the data the stuff count (4), the CRC (17
+// up to 16 data bytes, else 21) with its fixed stuff bits (one before the
+// stuff count and one after every four bits that follow: 6, or 7 with the
+// longer CRC), then the CRC delimiter. Both end with the acknowledge slot
+// and delimiter, end of frame (7) and intermission (3).
+constexpr uint32_t kClassicStdHead = 19, kClassicExtHead = 39, kClassicCrc = 15 + 1;
 constexpr uint32_t kFdStdHead = 17, kFdExtHead = 36, kFdDataHead = 5, kFdStuffCount = 4;
+constexpr uint32_t kFdShortCrc = 17, kFdLongCrc = 21, kFdShortCrcFixedStuff = 6, kFdLongCrcFixedStuff = 7;
+constexpr uint32_t kFdShortCrcMaxBytes = 16;
+constexpr uint32_t kCrcDelimiter = 1;
 constexpr uint32_t kTail = 12;
+
+// Fault confinement (ISO 11898-1).
+constexpr uint32_t kErrorStep = 8;
+constexpr uint32_t kWarningLevel = 96, kPassiveLevel = 128, kBusOffAbove = 255;
+constexpr uint32_t kRecoveryRuns = 128, kRecoveryRunBits = 11;
 
 enum class Phase : uint8_t { kIdle, kController, kNode };
 
 class CanFd : public Device {
 public:
-    CanFd() : Device("CANFD"), frame_event_(&CanFd::on_frame_end, this) {}
+    CanFd()
+        : Device("CANFD"), frame_event_(&CanFd::on_frame_end, this), recovery_event_(&CanFd::on_recovered, this)
+    {
+    }
 
     void connect() { hz_ = &bus().signal("clk.mcan.hz"); }
 
@@ -233,6 +285,7 @@ public:
     void reset() override
     {
         bus().scheduler().cancel(frame_event_);
+        bus().scheduler().cancel(recovery_event_);
         s_ = State{};
         std::memset(ram_, 0, sizeof ram_);
         bus_frames_.clear();
@@ -275,8 +328,8 @@ public:
         case kTocv:
             return s_.tocc >> 16;  // the timeout counter is not modelled: it holds its preload
         case kEcr:
-            return (s_.tec & 0xFFu) | ((s_.rec & 0x7Fu) << 8) | (s_.tec >= 128 || s_.rec >= 128 ? 1u << 15 : 0u) |
-                   ((s_.cel & 0xFFu) << 16);
+            return (s_.tec > kBusOffAbove ? kBusOffAbove : s_.tec) | ((s_.rec & 0x7Fu) << 8) |
+                   (s_.rec >= kPassiveLevel ? 1u << 15 : 0u) | ((s_.cel & 0xFFu) << 16);
         case kPsr: {
             const uint32_t v = psr();
             s_.lec = kLecNoChange;
@@ -515,6 +568,7 @@ public:
         case kTxbc:
             s_.txbc = protect("TX buffer configuration", value & 0x7F3FFFFCu);
             s_.tx_put = tx_fifo_first();
+            s_.tx_get = tx_fifo_first();
             break;
         case kTxfqs:
             break;  // read-only
@@ -588,6 +642,7 @@ private:
         uint32_t rxbc = 0, rxesc = 0;
         uint32_t txbc = 0, txesc = 0, txefc = 0;
         uint32_t tx_put = 0;
+        uint32_t tx_get = 0;  // the oldest FIFO element (FIFO mode)
         uint32_t txbrp = 0, txbto = 0, txbcf = 0, txbtie = 0, txbcie = 0;
         Phase phase = Phase::kIdle;
         uint32_t tx_buffer = 0;  // the buffer on the bus
@@ -627,13 +682,15 @@ private:
         }
         if ((v & kInit) == 0) {
             v &= ~kCce;
-            if ((old & kInit) != 0 && s_.bus_off) {
-                s_.bus_off = false;  // recovery, not timed
-                s_.tec = 0;
-                s_.rec = 0;
-            }
         }
         s_.cccr = v;
+        if (s_.bus_off) {
+            if ((v & kInit) != 0) {
+                bus().scheduler().cancel(recovery_event_);
+            } else if ((old & kInit) != 0) {
+                start_recovery();
+            }
+        }
     }
 
     // --- timing --------------------------------------------------------
@@ -654,7 +711,7 @@ private:
         return clocks == 0 ? 0 : hz / clocks;
     }
 
-    // Nominal and data-phase bits of a frame (frame level, no stuff bits).
+    // Nominal and data-phase bits of a frame (no dynamic stuff bits).
     static void frame_bits(const canfd::Frame &f, uint64_t *nominal, uint64_t *data)
     {
         if (!f.fdf) {
@@ -662,11 +719,21 @@ private:
             *data = 0;
             return;
         }
-        const uint64_t crc = f.length <= 16 ? 17 : 21;
-        const uint64_t body = kFdDataHead + 8ull * f.length + kFdStuffCount + crc;
+        const bool short_crc = f.length <= kFdShortCrcMaxBytes;
+        const uint64_t crc_field = kFdStuffCount + (short_crc ? kFdShortCrc + kFdShortCrcFixedStuff
+                                                              : kFdLongCrc + kFdLongCrcFixedStuff);
+        const uint64_t body = kFdDataHead + 8ull * f.length + crc_field;
         const uint64_t head = f.xtd ? kFdExtHead : kFdStdHead;
-        *nominal = head + kTail + (f.brs ? 0 : body);
-        *data = f.brs ? body : 0;
+        if (f.brs) {
+            // The rate switches at the sample point of BRS and back at that
+            // of the CRC delimiter: the two bits take one nominal and one
+            // data bit between them, BRS counted in the head.
+            *nominal = head + kTail;
+            *data = body + kCrcDelimiter;
+        } else {
+            *nominal = head + body + kCrcDelimiter + kTail;
+            *data = 0;
+        }
     }
 
     Time frame_time(const canfd::Frame &f, uint64_t nominal_clocks, uint64_t data_clocks, uint64_t hz) const
@@ -699,7 +766,7 @@ private:
             }
         }
         const bool full = n != 0 && free_level == 0;
-        return (tx_queue_mode() ? 0u : free_level) | ((s_.tx_put & 0x1Fu) << 8) | ((put & 0x1Fu) << 16) |
+        return (tx_queue_mode() ? 0u : free_level) | ((s_.tx_get & 0x1Fu) << 8) | ((put & 0x1Fu) << 16) |
                (full ? 1u << 21 : 0u);
     }
 
@@ -728,6 +795,11 @@ private:
 
     void give_up(uint32_t buffers)
     {
+        for (uint32_t b = 0; b < 32; b++) {
+            if ((buffers >> b & 1u) != 0) {
+                left_fifo(b);
+            }
+        }
         s_.txbrp &= ~buffers;
         s_.txbcf |= buffers;
         if ((buffers & s_.txbcie) != 0) {
@@ -788,58 +860,157 @@ private:
     }
     bool internal_loopback() const { return loopback() && (s_.cccr & kMon) != 0; }
 
-    // Starts the next frame when the bus is idle.
-    void start_next()
+    // Arbitration order of a TX element: the bits from the identifier to
+    // the IDE bit and the extended identifier, dominant (0) first.
+    uint32_t arbitration_key(uint32_t buffer) const
     {
-        if (s_.phase != Phase::kIdle || (s_.cccr & kInit) != 0 || s_.txbrp == 0) {
+        const uint32_t w0 = ram_word(element_offset(s_.txbc, s_.txesc, buffer));
+        const uint32_t rtr = w0 >> 29 & 1u;
+        if ((w0 >> 30 & 1u) == 0) {
+            return ((w0 >> 18) & 0x7FFu) << 21 | rtr << 20;  // identifier, RTR, IDE 0
+        }
+        const uint32_t id = w0 & 0x1FFFFFFFu;
+        return (id >> 18) << 21 | 1u << 20 | 1u << 19 | (id & 0x3FFFFu) << 1 | rtr;  // base, SRR, IDE, rest, RTR
+    }
+
+    bool in_fifo(uint32_t buffer) const { return !tx_queue_mode() && buffer >= tx_dedicated() && buffer < tx_count(); }
+
+    // The oldest pending FIFO element (32: none).
+    uint32_t fifo_head() const
+    {
+        const uint32_t first = tx_dedicated(), n = tx_count() > first ? tx_count() - first : 0;
+        for (uint32_t k = 0; k < n; k++) {
+            const uint32_t b = first + (s_.tx_get - first + k) % n;
+            if ((s_.txbrp >> b & 1u) != 0) {
+                return b;
+            }
+        }
+        return 32;
+    }
+
+    // A FIFO element that leaves (sent or given up) moves the get index on.
+    void left_fifo(uint32_t buffer)
+    {
+        if (in_fifo(buffer)) {
+            const uint32_t first = tx_dedicated();
+            s_.tx_get = first + (buffer - first + 1) % (tx_count() - first);
+        }
+    }
+
+    // The pending buffer of highest priority (32: none): dedicated buffers,
+    // queue elements and the FIFO's oldest element compete by identifier,
+    // the lowest buffer number first on a tie.
+    uint32_t next_buffer() const
+    {
+        const uint32_t head = fifo_head();
+        uint32_t best = 32, best_key = 0;
+        for (uint32_t b = 0; b < tx_count(); b++) {
+            if ((s_.txbrp >> b & 1u) == 0 || (in_fifo(b) && b != head)) {
+                continue;
+            }
+            const uint32_t key = arbitration_key(b);
+            if (best == 32 || key < best_key) {
+                best = b;
+                best_key = key;
+            }
+        }
+        return best;
+    }
+
+    // Starts the next frame when the bus is idle.
+    // Frames follow each other on the bus's own time line: a frame that
+    // starts when another ends starts at that one's end, not at the core's
+    // time when the event ran.
+    void start_next() { start_next(bus().now()); }
+
+    void start_next(Time at)
+    {
+        if (s_.phase != Phase::kIdle || (s_.cccr & kInit) != 0 || s_.bus_off || s_.txbrp == 0) {
             return;
         }
         const uint64_t hz = hz_->value();
         if (hz == 0 || nominal_clocks() == 0) {
             return;
         }
-        uint32_t b = 0;
-        while ((s_.txbrp >> b & 1u) == 0) {
-            b++;
+        const uint32_t b = next_buffer();
+        if (b >= 32) {
+            return;
         }
         s_.tx_buffer = b;
         s_.frame = load_tx_element(b);
         s_.phase = Phase::kController;
         s_.act = kActTransmitter;
-        bus().scheduler().schedule(frame_event_, bus().now() + frame_time(s_.frame, nominal_clocks(), data_clocks(), hz));
+        bus().scheduler().schedule(frame_event_, at + frame_time(s_.frame, nominal_clocks(), data_clocks(), hz));
     }
 
-    static void on_frame_end(void *self, Time) { static_cast<CanFd *>(self)->frame_end(); }
+    static void on_frame_end(void *self, Time due) { static_cast<CanFd *>(self)->frame_end(due); }
 
-    void frame_end()
+    void frame_end(Time at)
     {
         const Phase phase = s_.phase;
         s_.phase = Phase::kIdle;
         s_.act = kActIdle;
         if (phase == Phase::kController) {
-            controller_frame_end();
+            controller_frame_end(at);
         } else if (phase == Phase::kNode) {
-            canfd::Frame f = s_.frame;
-            f.end = bus().now();
-            bus_frames_.push_back(f);
-            if ((s_.cccr & kInit) == 0 && !internal_loopback() && nominal_bps() == f.nominal_bps &&
-                data_bps() == f.data_bps) {
+            node_frame_end(at);
+        }
+        update();
+        start_next(at);
+    }
+
+    // The echo node's frame: the controller takes part when it is on the
+    // bus at the node's rates.
+    void node_frame_end(Time at)
+    {
+        canfd::Frame f = s_.frame;
+        f.end = at;
+        f.acknowledged = false;
+        if ((s_.cccr & kInit) == 0 && !internal_loopback() && nominal_bps() == f.nominal_bps &&
+            data_bps() == f.data_bps) {
+            if (f.fdf && (s_.cccr & kFdoe) == 0) {
+                foreign_fd_frame();
+            } else {
+                f.acknowledged = true;
+                set_counts(s_.tec, s_.rec > kPassiveLevel - 1 ? kPassiveLevel - 1 : (s_.rec > 0 ? s_.rec - 1 : 0));
                 receive(f);
             }
         }
-        update();
-        start_next();
+        bus_frames_.push_back(f);
     }
 
-    void controller_frame_end()
+    // An FD frame reaches a controller with FD operation off.
+    void foreign_fd_frame()
+    {
+        if ((s_.cccr & kPxhd) == 0) {
+            s_.pxe = true;  // protocol exception: the controller waits for the bus to be idle again
+            return;
+        }
+        s_.lec = kLecForm;  // the recessive FDF bit stands where a classic frame has a dominant one
+        s_.ir |= kIrPea;
+        s_.cel = (s_.cel + 1) & 0xFFu;
+        set_counts(s_.tec, s_.rec + 1);
+    }
+
+    void controller_frame_end(Time at)
     {
         canfd::Frame f = s_.frame;
-        f.end = bus().now();
+        f.end = at;
         const uint32_t bit = 1u << s_.tx_buffer;
         const bool on_bus = !internal_loopback();
         if (busoff_switch_) {
+            // The bus held dominant: a bit error where the frame sends a
+            // recessive bit, then 8 more for each 8 dominant bits after the
+            // error flag until the count passes 255.
             busoff_switch_ = false;
-            enter_bus_off();
+            s_.lec = kLecBit0;
+            s_.ir |= kIrPea;
+            s_.cel = (s_.cel + 1) & 0xFFu;
+            uint32_t tec = s_.tec;
+            while (tec <= kBusOffAbove) {
+                tec += kErrorStep;
+            }
+            set_counts(tec, s_.rec);
             return;
         }
         if (protocol_errors_ > 0) {
@@ -851,7 +1022,7 @@ private:
                 s_.lec = kLecStuff;
                 s_.ir |= kIrPea;
             }
-            transmit_error(bit);
+            transmit_error(bit, false);
             return;
         }
         bool node_acks = false;
@@ -867,7 +1038,7 @@ private:
         if (!loopback() && !node_acks) {
             s_.lec = kLecAck;
             s_.ir |= kIrPea;
-            transmit_error(bit);
+            transmit_error(bit, true);
             return;
         }
         f.acknowledged = true;
@@ -876,9 +1047,8 @@ private:
         if (f.brs) {
             s_.dlec = 0;
         }
-        if (s_.tec > 0) {
-            s_.tec--;
-        }
+        set_counts(s_.tec > 0 ? s_.tec - 1 : 0, s_.rec);
+        left_fifo(s_.tx_buffer);
         s_.txbrp &= ~bit;
         s_.txbto |= bit;
         if (s_.tx_buffer < 3) {
@@ -891,40 +1061,70 @@ private:
             receive(f);
         }
         if (on_bus && node_acks) {
-            answer(f);
+            answer(f, at);
         }
     }
 
-    void transmit_error(uint32_t bit)
+    // A transmission error: 8 more in the count, except for an acknowledge
+    // error of an error-passive transmitter; the frame is sent again unless
+    // automatic retransmission is off or the controller went bus-off.
+    void transmit_error(uint32_t bit, bool ack_error)
     {
-        s_.tec = s_.tec + 8 > 255 ? 255 : s_.tec + 8;
         s_.cel = (s_.cel + 1) & 0xFFu;
-        error_state();
-        if ((s_.cccr & kDar) != 0) {
+        if (!(ack_error && error_passive())) {
+            set_counts(s_.tec + kErrorStep, s_.rec);
+        }
+        if (!s_.bus_off && (s_.cccr & kDar) != 0) {
             give_up(bit);
         }
     }
 
-    void error_state()
+    bool error_passive() const { return s_.tec >= kPassiveLevel || s_.rec >= kPassiveLevel; }
+    bool error_warning() const { return s_.tec >= kWarningLevel || s_.rec >= kWarningLevel; }
+
+    // New error counts; the state flags follow their changes.
+    void set_counts(uint32_t tec, uint32_t rec)
     {
-        if (s_.tec >= 96 || s_.rec >= 96) {
+        const bool passive = error_passive(), warning = error_warning();
+        s_.tec = tec;
+        s_.rec = rec > 255 ? 255 : rec;
+        if (passive != error_passive()) {
+            s_.ir |= kIrEp;
+        }
+        if (warning != error_warning()) {
             s_.ir |= kIrEw;
         }
-        if (s_.tec >= 128 || s_.rec >= 128) {
-            s_.ir |= kIrEp;
+        if (s_.tec > kBusOffAbove && !s_.bus_off) {
+            s_.bus_off = true;
+            s_.ir |= kIrBo;
+            s_.cccr |= kInit;
         }
     }
 
-    void enter_bus_off()
+    // Clearing init after bus-off: 128 runs of 11 recessive bits on the
+    // idle bus, then error active with both counts 0.
+    void start_recovery()
     {
-        s_.tec = 255;
-        s_.bus_off = true;
-        s_.ir |= kIrBo | kIrEp | kIrEw;
-        s_.cccr |= kInit;
+        const uint64_t hz = hz_->value();
+        if (hz == 0 || nominal_clocks() == 0) {
+            return;  // no clock: the recovery does not run
+        }
+        const uint64_t bits = static_cast<uint64_t>(kRecoveryRuns) * kRecoveryRunBits;
+        bus().scheduler().schedule(recovery_event_, bus().now() + time_of_clock_tick(bits * nominal_clocks(), hz));
+    }
+
+    static void on_recovered(void *self, Time due) { static_cast<CanFd *>(self)->recovered(due); }
+
+    void recovered(Time at)
+    {
+        s_.bus_off = false;
+        set_counts(0, 0);
+        update();
+        start_next(at);
     }
 
     // The echo node answers an acknowledged frame.
-    void answer(const canfd::Frame &f)
+    void answer(const canfd::Frame &f, Time at)
     {
         canfd::Frame e;
         e.from_node = true;
@@ -944,7 +1144,7 @@ private:
         uint64_t nb = 0, db = 0;
         frame_bits(e, &nb, &db);
         const Time dur = nb * (kPicosecondsPerSecond / node_nominal_) + db * (kPicosecondsPerSecond / node_data_);
-        bus().scheduler().schedule(frame_event_, bus().now() + dur);
+        bus().scheduler().schedule(frame_event_, at + dur);
     }
 
     // --- reception -------------------------------------------------------
@@ -985,7 +1185,7 @@ private:
                 continue;
             }
             if (sfec == 7) {
-                if (f.id == id1) {
+                if (f.id == id1 && !holds_new_data(id2)) {
                     *d = Decision{Target::kBuffer, id2 & 0x3Fu, n, false, (id2 >> 6) & 7u};
                     return true;
                 }
@@ -1011,7 +1211,7 @@ private:
                 continue;
             }
             if (efec == 7) {
-                if (masked == id1) {
+                if (masked == id1 && !holds_new_data(id2)) {
                     *d = Decision{Target::kBuffer, id2 & 0x3Fu, n, false, (id2 >> 6) & 7u};
                     return true;
                 }
@@ -1026,6 +1226,10 @@ private:
         }
         return false;
     }
+
+    // A dedicated buffer (bits 5:0 of a filter's second field) whose frame
+    // software has not taken yet.
+    bool holds_new_data(uint32_t field) const { return (s_.ndat >> (field & 0x3Fu) & 1u) != 0; }
 
     static bool id_matches(uint32_t type, uint32_t id, uint32_t id1, uint32_t id2)
     {
@@ -1166,8 +1370,8 @@ private:
 
     uint32_t psr() const
     {
-        return (s_.lec & 7u) | ((s_.act & 3u) << 3) | (s_.tec >= 128 || s_.rec >= 128 ? kPsrEp : 0u) |
-               (s_.tec >= 96 || s_.rec >= 96 ? kPsrEw : 0u) | (s_.bus_off ? kPsrBo : 0u) | ((s_.dlec & 7u) << 8) |
+        return (s_.lec & 7u) | ((s_.act & 3u) << 3) | (error_passive() ? kPsrEp : 0u) |
+               (error_warning() ? kPsrEw : 0u) | (s_.bus_off ? kPsrBo : 0u) | ((s_.dlec & 7u) << 8) |
                (s_.last_esi ? 1u << 11 : 0u) | (s_.last_brs ? 1u << 12 : 0u) | (s_.last_fd ? 1u << 13 : 0u) |
                (s_.pxe ? kPsrPxe : 0u);
     }
@@ -1188,6 +1392,7 @@ private:
     bool busoff_switch_ = false;
     uint32_t protocol_errors_ = 0, ack_errors_ = 0, lost_messages_ = 0;
     Event frame_event_;
+    Event recovery_event_;
 };
 
 // The message-RAM ECC wrapper: register loads complete at once; no errors.
