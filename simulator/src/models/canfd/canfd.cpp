@@ -271,10 +271,45 @@ constexpr uint32_t kRecoveryRuns = 128, kRecoveryRunBits = 11;
 
 enum class Phase : uint8_t { kIdle, kController, kNode };
 
-class CanFd : public Device {
+// A block of 32-bit registers whose reads return register_value: the
+// controller and its ECC wrapper.
+class RegisterBlock : public Device {
+public:
+    using Device::Device;
+
+    // The value of a read, checked for its width and offset (the read's
+    // effect, if any, is the caller's).
+    uint32_t checked_read(uint32_t offset, uint32_t size) const
+    {
+        if (size != 4) {
+            bad_width(offset, size);
+        }
+        bool known = true;
+        const uint32_t v = register_value(offset, &known);
+        if (!known) {
+            unknown_register(offset, size, false);
+        }
+        return v;
+    }
+
+    // kNever for a register whose read has no effect, else 0.
+    Time stable_when_known(uint32_t offset, uint32_t size, bool read_has_effect) const
+    {
+        bool known = true;
+        (void)register_value(offset, &known);
+        return size == 4 && known && !read_has_effect ? kNever : 0;
+    }
+
+protected:
+    // What a read of the register at `offset` returns, without the read's
+    // effect; *known false for an offset that is no register.
+    virtual uint32_t register_value(uint32_t offset, bool *known) const = 0;
+};
+
+class CanFd : public RegisterBlock {
 public:
     CanFd()
-        : Device("CANFD"), frame_event_(&CanFd::on_frame_end, this), recovery_event_(&CanFd::on_recovered, this)
+        : RegisterBlock("CANFD"), frame_event_(&CanFd::on_frame_end, this), recovery_event_(&CanFd::on_recovered, this)
     {
     }
 
@@ -301,170 +336,20 @@ public:
 
     uint32_t read(uint32_t offset, uint32_t size) override
     {
-        if (size != 4) {
-            bad_width(offset, size);
-        }
-        switch (offset) {
-        case kWrapperCtrl:
-            return s_.wrapper_ctrl;
-        case kWrapperStat:
-            return kMemInitDone;
-        case kDbtp:
-            return s_.dbtp;
-        case kTest:
-            return s_.test;
-        case kRwd:
-            return s_.rwd;
-        case kCccr:
-            return s_.cccr;
-        case kNbtp:
-            return s_.nbtp;
-        case kTscc:
-            return s_.tscc;
-        case kTscv:
-            return 0;  // the timestamp counter is not modelled
-        case kTocc:
-            return s_.tocc;
-        case kTocv:
-            return s_.tocc >> 16;  // the timeout counter is not modelled: it holds its preload
-        case kEcr:
-            return (s_.tec > kBusOffAbove ? kBusOffAbove : s_.tec) | ((s_.rec & 0x7Fu) << 8) |
-                   (s_.rec >= kPassiveLevel ? 1u << 15 : 0u) | ((s_.cel & 0xFFu) << 16);
-        case kPsr: {
-            const uint32_t v = psr();
-            s_.lec = kLecNoChange;
+        const uint32_t v = checked_read(offset, size);
+        if (offset == kPsr) {
+            s_.lec = kLecNoChange;  // a read resets the last error codes
             s_.dlec = kLecNoChange;
             s_.pxe = false;
-            return v;
         }
-        case kTdcr:
-            return s_.tdcr;
-        case kIr:
-            return s_.ir;
-        case kIe:
-            return s_.ie;
-        case kIls:
-            return s_.ils;
-        case kIle:
-            return s_.ile;
-        case kGfc:
-            return s_.gfc;
-        case kSidfc:
-            return s_.sidfc;
-        case kXidfc:
-            return s_.xidfc;
-        case kXidam:
-            return s_.xidam;
-        case kHpms:
-            return 0;
-        case kNdat1:
-            return static_cast<uint32_t>(s_.ndat);
-        case kNdat2:
-            return static_cast<uint32_t>(s_.ndat >> 32);
-        case kRxf0c:
-            return s_.fifo[0].config;
-        case kRxf0s:
-            return fifo_status(0);
-        case kRxf0a:
-            return s_.fifo[0].ack;
-        case kRxbc:
-            return s_.rxbc;
-        case kRxf1c:
-            return s_.fifo[1].config;
-        case kRxf1s:
-            return fifo_status(1);
-        case kRxf1a:
-            return s_.fifo[1].ack;
-        case kRxesc:
-            return s_.rxesc;
-        case kTxbc:
-            return s_.txbc;
-        case kTxfqs:
-            return txfqs();
-        case kTxesc:
-            return s_.txesc;
-        case kTxbrp:
-            return s_.txbrp;
-        case kTxbar:
-        case kTxbcr:
-            return 0;
-        case kTxbto:
-            return s_.txbto;
-        case kTxbcf:
-            return s_.txbcf;
-        case kTxbtie:
-            return s_.txbtie;
-        case kTxbcie:
-            return s_.txbcie;
-        case kTxefc:
-            return s_.txefc;
-        case kTxefs:
-        case kTxefa:
-            return 0;  // the TX event FIFO is not modelled: it stays empty
-        default:
-            unknown_register(offset, size, false);
-        }
+        return v;
     }
 
     // Reads have no effect but the protocol status register's; frames move
     // only in writes and in the scheduled frame ends.
     Time read_stable_until(uint32_t offset, uint32_t size) const override
     {
-        if (size != 4) {
-            return 0;
-        }
-        switch (offset) {
-        case kPsr:
-            return 0;  // resets the last error codes
-        case kWrapperCtrl:
-        case kWrapperStat:
-        case kDbtp:
-        case kTest:
-        case kRwd:
-        case kCccr:
-        case kNbtp:
-        case kTscc:
-        case kTscv:
-        case kTocc:
-        case kTocv:
-        case kEcr:
-        case kTdcr:
-        case kIr:
-        case kIe:
-        case kIls:
-        case kIle:
-        case kGfc:
-        case kSidfc:
-        case kXidfc:
-        case kXidam:
-        case kHpms:
-        case kNdat1:
-        case kNdat2:
-        case kRxf0c:
-        case kRxf0s:
-        case kRxf0a:
-        case kRxbc:
-        case kRxf1c:
-        case kRxf1s:
-        case kRxf1a:
-        case kRxesc:
-        case kTxbc:
-        case kTxfqs:
-        case kTxesc:
-        case kTxbrp:
-        case kTxbar:
-        case kTxbcr:
-        case kTxbto:
-        case kTxbcf:
-        case kTxbtie:
-        case kTxbcie:
-        case kTxefc:
-        case kTxefs:
-        case kTxefa:
-            return kNever;
-        default:
-            return 0;
-        }
+        return stable_when_known(offset, size, offset == kPsr);
     }
 
     void write(uint32_t offset, uint32_t size, uint32_t value) override
@@ -543,21 +428,14 @@ public:
             s_.ndat &= ~(static_cast<uint64_t>(value) << 32);
             break;
         case kRxf0c:
-            s_.fifo[0].config = protect("RX FIFO 0 configuration", value & 0xFF7FFFFCu);
-            fifo_clear(0);
+        case kRxf0s:
+        case kRxf0a:
+            write_fifo_register(0, offset - kRxf0c, value);
             break;
         case kRxf1c:
-            s_.fifo[1].config = protect("RX FIFO 1 configuration", value & 0xFF7FFFFCu);
-            fifo_clear(1);
-            break;
-        case kRxf0s:
         case kRxf1s:
-            break;  // read-only
-        case kRxf0a:
-            fifo_acknowledge(0, value & 0x3Fu);
-            break;
         case kRxf1a:
-            fifo_acknowledge(1, value & 0x3Fu);
+            write_fifo_register(1, offset - kRxf1c, value);
             break;
         case kRxbc:
             s_.rxbc = protect("RX buffer configuration", value & 0xFFFCu);
@@ -648,6 +526,104 @@ private:
         uint32_t tx_buffer = 0;  // the buffer on the bus
         canfd::Frame frame;      // the frame on the bus
     };
+
+    uint32_t register_value(uint32_t offset, bool *known) const override
+    {
+        *known = true;
+        switch (offset) {
+        case kWrapperCtrl:
+            return s_.wrapper_ctrl;
+        case kWrapperStat:
+            return kMemInitDone;
+        case kDbtp:
+            return s_.dbtp;
+        case kTest:
+            return s_.test;
+        case kRwd:
+            return s_.rwd;
+        case kCccr:
+            return s_.cccr;
+        case kNbtp:
+            return s_.nbtp;
+        case kTscc:
+            return s_.tscc;
+        case kTscv:
+            return 0;  // the timestamp counter is not modelled
+        case kTocc:
+            return s_.tocc;
+        case kTocv:
+            return s_.tocc >> 16;  // the timeout counter is not modelled: it holds its preload
+        case kEcr:
+            return (s_.tec > kBusOffAbove ? kBusOffAbove : s_.tec) | ((s_.rec & 0x7Fu) << 8) |
+                   (s_.rec >= kPassiveLevel ? 1u << 15 : 0u) | ((s_.cel & 0xFFu) << 16);
+        case kPsr:
+            return psr();
+        case kTdcr:
+            return s_.tdcr;
+        case kIr:
+            return s_.ir;
+        case kIe:
+            return s_.ie;
+        case kIls:
+            return s_.ils;
+        case kIle:
+            return s_.ile;
+        case kGfc:
+            return s_.gfc;
+        case kSidfc:
+            return s_.sidfc;
+        case kXidfc:
+            return s_.xidfc;
+        case kXidam:
+            return s_.xidam;
+        case kHpms:
+            return 0;
+        case kNdat1:
+            return static_cast<uint32_t>(s_.ndat);
+        case kNdat2:
+            return static_cast<uint32_t>(s_.ndat >> 32);
+        case kRxf0c:
+        case kRxf0s:
+        case kRxf0a:
+            return fifo_register(0, offset - kRxf0c);
+        case kRxbc:
+            return s_.rxbc;
+        case kRxf1c:
+        case kRxf1s:
+        case kRxf1a:
+            return fifo_register(1, offset - kRxf1c);
+        case kRxesc:
+            return s_.rxesc;
+        case kTxbc:
+            return s_.txbc;
+        case kTxfqs:
+            return txfqs();
+        case kTxesc:
+            return s_.txesc;
+        case kTxbrp:
+            return s_.txbrp;
+        case kTxbar:
+        case kTxbcr:
+            return 0;
+        case kTxbto:
+            return s_.txbto;
+        case kTxbcf:
+            return s_.txbcf;
+        case kTxbtie:
+            return s_.txbtie;
+        case kTxbcie:
+            return s_.txbcie;
+        case kTxefc:
+            return s_.txefc;
+        case kTxefs:
+        case kTxefa:
+            return 0;  // the TX event FIFO is not modelled: it stays empty
+        default:
+            *known = false;
+            return 0;
+        }
+    }
+
 
     bool configurable() const { return (s_.cccr & (kInit | kCce)) == (kInit | kCce); }
 
@@ -812,24 +788,23 @@ private:
         return (start_field & 0xFFFCu) + kElementWords[size_code & 7u] * 4u * index;
     }
 
+    // The message-RAM word at `offset`; an element the configuration puts
+    // outside the message RAM is a driver fault.
+    const uint8_t *ram_at(uint32_t offset) const
+    {
+        if (offset + 4 > canfd::kRamSize) {
+            fail(Outcome::kModelError, "CANFD: message-RAM element at offset 0x%X lies outside the message RAM",
+                 offset);
+        }
+        return ram_ + offset;
+    }
     uint32_t ram_word(uint32_t offset) const
     {
-        if (offset + 4 > canfd::kRamSize) {
-            fail(Outcome::kModelError, "CANFD: message-RAM element at offset 0x%X lies outside the message RAM",
-                 offset);
-        }
         uint32_t w;
-        std::memcpy(&w, ram_ + offset, 4);
+        std::memcpy(&w, ram_at(offset), 4);
         return w;
     }
-    void set_ram_word(uint32_t offset, uint32_t w)
-    {
-        if (offset + 4 > canfd::kRamSize) {
-            fail(Outcome::kModelError, "CANFD: message-RAM element at offset 0x%X lies outside the message RAM",
-                 offset);
-        }
-        std::memcpy(ram_ + offset, &w, 4);
-    }
+    void set_ram_word(uint32_t offset, uint32_t w) { std::memcpy(ram_ + (ram_at(offset) - ram_), &w, 4); }
 
     canfd::Frame load_tx_element(uint32_t buffer) const
     {
@@ -1304,6 +1279,38 @@ private:
         }
     }
 
+    // RX FIFO n's configuration, status and acknowledge registers, at the
+    // same places from each FIFO's configuration register.
+    static constexpr uint32_t kFifoConfig = 0, kFifoStatus = 4, kFifoAck = 8;
+
+    uint32_t fifo_register(uint32_t n, uint32_t reg) const
+    {
+        switch (reg) {
+        case kFifoConfig:
+            return s_.fifo[n].config;
+        case kFifoStatus:
+            return fifo_status(n);
+        default:
+            return s_.fifo[n].ack;
+        }
+    }
+
+    void write_fifo_register(uint32_t n, uint32_t reg, uint32_t value)
+    {
+        switch (reg) {
+        case kFifoConfig:
+            s_.fifo[n].config = protect(n == 0 ? "RX FIFO 0 configuration" : "RX FIFO 1 configuration",
+                                        value & 0xFF7FFFFCu);
+            fifo_clear(n);
+            break;
+        case kFifoAck:
+            fifo_acknowledge(n, value & 0x3Fu);
+            break;
+        default:
+            break;  // status: read-only
+        }
+    }
+
     uint32_t fifo_size(uint32_t n) const { return (s_.fifo[n].config >> 16) & 0x7Fu; }
 
     void fifo_clear(uint32_t n)
@@ -1396,49 +1403,18 @@ private:
 };
 
 // The message-RAM ECC wrapper: register loads complete at once; no errors.
-class CanFdEcc : public Device {
+class CanFdEcc : public RegisterBlock {
 public:
-    CanFdEcc() : Device("CANFD_ECC") {}
+    CanFdEcc() : RegisterBlock("CANFD_ECC") {}
 
     void reset() override { s_ = State{}; }
 
-    uint32_t read(uint32_t offset, uint32_t size) override
-    {
-        if (size != 4) {
-            bad_width(offset, size);
-        }
-        switch (offset) {
-        case kVector:
-            return s_.vector;
-        case kControl:
-            return s_.control;
-        case kSecEnableSet:
-        case kSecEnableClear:
-            return s_.sec_enable;
-        case kDedEnableSet:
-        case kDedEnableClear:
-            return s_.ded_enable;
-        default:
-            unknown_register(offset, size, false);
-        }
-    }
+    uint32_t read(uint32_t offset, uint32_t size) override { return checked_read(offset, size); }
 
+    // Reads have no effect.
     Time read_stable_until(uint32_t offset, uint32_t size) const override
     {
-        if (size != 4) {
-            return 0;
-        }
-        switch (offset) {
-        case kVector:
-        case kControl:
-        case kSecEnableSet:
-        case kSecEnableClear:
-        case kDedEnableSet:
-        case kDedEnableClear:
-            return kNever;
-        default:
-            return 0;
-        }
+        return stable_when_known(offset, size, false);
     }
 
     void write(uint32_t offset, uint32_t size, uint32_t value) override
@@ -1471,6 +1447,26 @@ public:
     }
 
 private:
+    uint32_t register_value(uint32_t offset, bool *known) const override
+    {
+        *known = true;
+        switch (offset) {
+        case kVector:
+            return s_.vector;
+        case kControl:
+            return s_.control;
+        case kSecEnableSet:
+        case kSecEnableClear:
+            return s_.sec_enable;
+        case kDedEnableSet:
+        case kDedEnableClear:
+            return s_.ded_enable;
+        default:
+            *known = false;
+            return 0;
+        }
+    }
+
     static constexpr uint32_t kVector = 0x08, kControl = 0x14, kSecEnableSet = 0x80, kSecEnableClear = 0xC0,
                               kDedEnableSet = 0x180, kDedEnableClear = 0x1C0;
     static constexpr uint32_t kLoaded = 1u << 24;
