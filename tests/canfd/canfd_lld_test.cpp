@@ -31,6 +31,7 @@ struct Report {
 std::vector<Report> gTx, gRx;
 std::vector<std::pair<CANFDLLD_MsgObjHandle, uint32_t>> gData;
 std::vector<uint32_t> gErr;
+std::vector<uint8_t> gRxFirstByte;  // data byte 0 of each frame reported received
 
 CANFDLLD_Object gObj;
 CANFDLLD_EdmaChConfig gChCfg;
@@ -68,6 +69,7 @@ void start(bool dma, uint32_t edmaIntr = 1)
     gRx.clear();
     gData.clear();
     gErr.clear();
+    gRxFirstByte.clear();
     startEdma(1, edmaIntr);
     ASSERT_EQ(SOC_moduleClockEnable(SOC_RcmPeripheralId_APPSS_MCAN, 1), 0);
     ASSERT_EQ(SOC_moduleSetClockFrequency(SOC_RcmPeripheralId_APPSS_MCAN, SOC_RcmPeripheralClockSource_FAST_CLK,
@@ -123,6 +125,15 @@ void idle(uint32_t reads)
     }
 }
 
+// Lets virtual time pass by reads of the protocol status, a read with an
+// effect, so the core runs each one rather than skip to the next event.
+void step(uint32_t reads)
+{
+    for (uint32_t i = 0; i < reads; i++) {
+        (void)HW_RD_REG32_RAW(kRegs + 0x244);
+    }
+}
+
 // Sends a frame from a non-DMA TX object's buffer as the driver would.
 void sendFrom(CANFDLLD_MessageObject &m, uint32_t stdId)
 {
@@ -165,7 +176,13 @@ void CANFD_dmaRxCompletionCallback(CANFDLLD_MsgObjHandle m, void *data, uint32_t
 {
     gRx.push_back({m, reinterpret_cast<uintptr_t>(data), type});
 }
-void CANFD_lld_dataAppCallBack(CANFDLLD_MsgObjHandle m, CANFDLLD_Reason reason) { gData.push_back({m, reason}); }
+void CANFD_lld_dataAppCallBack(CANFDLLD_MsgObjHandle m, CANFDLLD_Reason reason)
+{
+    gData.push_back({m, reason});
+    if (reason == CANFDLLD_Reason_RX) {
+        gRxFirstByte.push_back(gObj.rxBuffElem.data[0]);
+    }
+}
 void CANFD_lld_errStatusAppCallBack(CANFDLLD_Handle, CANFDLLD_Reason reason, CANFDLLD_ErrStatusResp *resp)
 {
     EXPECT_EQ(resp, nullptr);
@@ -502,4 +519,189 @@ SIM_TEST(CanFdLld, RxRunsCountEveryElementAndDropStaleEvents)
         idle(1);
     }
     EXPECT_EQ(gRxData[8], 0xA5u);
+}
+
+// Runs the parameter set cannot count are refused before anything is sent
+// or armed; the longest it can count are taken.
+SIM_TEST(CanFdLld, DmaRunsBeyondTheParameterSetCountAreRefused)
+{
+    open(true);
+    static CANFDLLD_MessageObject rx = object(CANFDLLD_Direction_RX, kId, 1);
+    static CANFDLLD_MessageObject tx = object(CANFDLLD_Direction_TX, kId, 1);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), 0);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
+    EXPECT_EQ(CANFD_lld_readDmaConfig(&rx, gRxData, 65536), -3);
+    EXPECT_EQ(sim::edma::controller(0).event_enables() & (1ull << 10), 0u);
+    EXPECT_EQ(CANFD_lld_writeDma(&tx, kId, CANFDLLD_MCANFrameType_FD, 64, 65537, gTxData), -3);
+    EXPECT_EQ(MCAN_lld_getTxBufReqPend(MCAN_BASE_ADDR), 0u);
+    EXPECT_EQ(gObj.txStatus[tx.txElement], 0u);
+    EXPECT_EQ(CANFD_lld_readDmaConfig(&rx, gRxData, 65535), 0);
+    EXPECT_EQ(CANFD_lld_writeDma(&tx, kId, CANFDLLD_MCANFrameType_FD, 64, 65536, gTxData), 0);
+}
+
+// A driver object init never brought up: every call that would program the
+// controller or run EDMA is refused and touches nothing.
+SIM_TEST(CanFdLld, CallsOnAnUninitialisedDriverAreRefused)
+{
+    start(true);
+    static CANFDLLD_MessageObject tx = object(CANFDLLD_Direction_TX, kId, 1);
+    static CANFDLLD_MessageObject rx = object(CANFDLLD_Direction_RX, kId, 1);
+    tx.ptrCanFdObj = &gObj;
+    rx.ptrCanFdObj = &gObj;
+    const CANFDLLD_MCANBitTimingParams q = {4, 8, 6, 5, 1, 2, 2, 2, 3, 1};
+    uint8_t mode = 0;
+    const CANFDLLD_OptionTLV opt = {CANFDLLD_Option_MCAN_MODE, 1, &mode};
+    std::vector<sim::Access> log;
+    bus().set_access_log(&log);
+    EXPECT_EQ(CANFD_lld_writeDma(&tx, kId, CANFDLLD_MCANFrameType_FD, 20, 2, gTxData), -3);
+    EXPECT_EQ(CANFD_lld_writeDmaTriggerNext(&tx), -3);
+    EXPECT_EQ(CANFD_lld_readDmaConfig(&rx, gRxData, 2), -3);
+    EXPECT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), -3);
+    EXPECT_EQ(CANFD_lld_configBitTime(&gObj, &q), -3);
+    EXPECT_EQ(CANFD_lld_setOptions(&gObj, &opt), -3);
+    bus().set_access_log(nullptr);
+    EXPECT_TRUE(log.empty()) << log.size() << " accesses, the first at 0x" << std::hex << log[0].addr;
+}
+
+// The filter of an RX object has the index of its buffer: an object whose
+// index lies past the configured list of its identifier kind is refused
+// and holds no slot.
+SIM_TEST(CanFdLld, RxObjectsBeyondTheFilterListAreRefused)
+{
+    start(false);
+    gObj.initParams.msgRAMConfig.lss = 2;
+    gObj.initParams.msgRAMConfig.lse = 3;
+    ASSERT_EQ(CANFD_lld_init(&gObj), 0);
+    static CANFDLLD_MessageObject rx[5];
+    const struct {
+        CANFDLLD_MCANXidType type;
+        int32_t status;
+    } cases[] = {
+        {CANFDLLD_MCANXidType_11_BIT, 0},  {CANFDLLD_MCANXidType_11_BIT, 0}, {CANFDLLD_MCANXidType_11_BIT, -6},
+        {CANFDLLD_MCANXidType_29_BIT, 0},  {CANFDLLD_MCANXidType_29_BIT, -6},
+    };
+    for (uint32_t n = 0; n < 5; n++) {
+        rx[n] = object(CANFDLLD_Direction_RX, 0x100u + n, 0, cases[n].type);
+        EXPECT_EQ(CANFD_lld_createMsgObject(&gObj, &rx[n]), cases[n].status) << n;
+    }
+    EXPECT_EQ(gObj.rxMapping[2], &rx[3]);
+    EXPECT_EQ(gObj.rxMapping[3], nullptr);
+    EXPECT_EQ(gObj.msgObjectHandle[3], nullptr);
+}
+
+// Frames lost by a full RX FIFO (one element here) reach the error hook.
+TEST(CanFdLld, FramesLostByAFullFifoAreReported)
+{
+    static const struct {
+        uint32_t anfs, reason;
+    } cases[] = {{0, CANFDLLD_Reason_RX_FIFO0_MSG_LOST}, {1, CANFDLLD_Reason_RX_FIFO1_MSG_LOST}};
+    static uint32_t anfs, reason;
+    for (const auto &c : cases) {
+        anfs = c.anfs;
+        reason = c.reason;
+        sim::testing::run_on_core([] {
+            start(false);
+            gObj.initParams.filterConfig.anfs = anfs;  // non-matching standard frames to FIFO 0 or 1
+            gObj.initParams.msgRAMConfig.rxFIFO0size = 1;
+            gObj.initParams.msgRAMConfig.rxFIFO1size = 1;
+            ASSERT_EQ(CANFD_lld_init(&gObj), 0);
+            HwiP_Params hp;
+            HwiP_Params_init(&hp);
+            hp.intNum = 37;
+            hp.callback = &CANFD_lld_int0Isr;
+            hp.args = &gObj;
+            ASSERT_EQ(HwiP_construct(&gHwi, &hp), SystemP_SUCCESS);
+            CANFDLLD_MCANLoopbackCfgParams lb = {1, CANFDLLD_MCANLoopBackMode_INTERNAL};
+            const CANFDLLD_OptionTLV opt = {CANFDLLD_Option_MCAN_LOOPBACK, 8, &lb};
+            ASSERT_EQ(CANFD_lld_setOptions(&gObj, &opt), 0);
+            static CANFDLLD_MessageObject tx = object(CANFDLLD_Direction_TX, 0x20, 0);
+            tx = object(CANFDLLD_Direction_TX, 0x20, 0);
+            ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
+            const uintptr_t key = HwiP_disable();
+            sendFrom(tx, 0x20);
+            sendFrom(tx, 0x21);
+            HwiP_restore(key);
+            idle(100);
+            EXPECT_EQ(gErr, std::vector<uint32_t>{reason});
+        });
+    }
+}
+
+// A frame that lands in a dedicated RX buffer while the handler takes the
+// one before it: the handler starts at offsets across the second frame's
+// arrival. The first frame is reported once with its own data; the second
+// once with its own, or not at all when it came while the buffer still held
+// the first (the controller then stores it nowhere: no filter takes it).
+SIM_TEST(CanFdLld, DedicatedBufferFrameDuringTheHandlerIsReportedOnce)
+{
+    open(false);
+    static CANFDLLD_MessageObject rx = object(CANFDLLD_Direction_RX, 0x10, 0, CANFDLLD_MCANXidType_11_BIT);
+    static CANFDLLD_MessageObject tx0 = object(CANFDLLD_Direction_TX, 0x10, 0);
+    static CANFDLLD_MessageObject tx1 = object(CANFDLLD_Direction_TX, 0x10, 0);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), 0);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx0), 0);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx1), 0);
+    // Frames A (data from 0x10) and B (from 0x90), both of identifier 0x10:
+    // A leaves first (the lower buffer), B right after it.
+    const auto both = [] {
+        for (auto *m : {&tx0, &tx1}) {
+            MCAN_TxBufElement e;
+            MCAN_initTxBufElement(&e);
+            e.id = 0x10u << 18;
+            for (uint32_t i = 0; i < 64; i++) {
+                e.data[i] = static_cast<uint8_t>((m == &tx0 ? 0x10u : 0x90u) + i);
+            }
+            MCAN_lld_writeMsgRam(MCAN_BASE_ADDR, MCAN_MEM_TYPE_BUF, m->txElement, &e);
+            gObj.txStatus[m->txElement] = 1;
+            ASSERT_EQ(MCAN_lld_txBufAddReq(MCAN_BASE_ADDR, m->txElement), 0);
+        }
+    };
+    const auto landed = [] {
+        MCAN_RxNewDataStatus nd;
+        MCAN_lld_getNewDataStatus(MCAN_BASE_ADDR, &nd);
+        return (nd.statusLow & (1u << rx.rxElement)) != 0u;
+    };
+    const auto &sent = sim::canfd::sent_frames();
+    const std::vector<uint8_t> a = {0x10}, ab = {0x10, 0x90};
+    uint32_t bothReported = 0, secondRefused = 0;
+    sim::Time gap = 0;  // from A's end to B's
+    for (uint32_t offset = 0; offset < 160; offset++) {
+        gRxFirstByte.clear();
+        const size_t before = sent.size();
+        const uintptr_t key = HwiP_disable();
+        both();
+        while (!landed()) {
+        }
+        const sim::Time aEnd = sent[before].end;
+        if (gap == 0) {
+            while (sent.size() < before + 2) {  // measures the gap once, then takes both frames
+                idle(1);
+            }
+            gap = sent[before + 1].end - aEnd;
+            HwiP_restore(key);
+            idle(200);
+            continue;
+        }
+        // The handler starts 3 us before B lands, then a step later each
+        // time (reads of the protocol status: a wait on them is not skipped).
+        while (bus().now() < aEnd + gap - sim::microseconds(3)) {
+            step(1);
+        }
+        step(offset);
+        HwiP_restore(key);
+        while (sent.size() < before + 2) {
+            idle(1);
+        }
+        idle(200);
+        if (gRxFirstByte == ab) {
+            bothReported++;
+        } else if (gRxFirstByte == a) {
+            secondRefused++;
+        } else {
+            ADD_FAILURE() << "offset " << offset << ": " << gRxFirstByte.size() << " reports, the first with 0x"
+                          << std::hex << (gRxFirstByte.empty() ? 0 : gRxFirstByte[0]);
+        }
+    }
+    EXPECT_GT(bothReported, 0u);  // the sweep spans the handler
+    EXPECT_GT(secondRefused, 0u);
 }
