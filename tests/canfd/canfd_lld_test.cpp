@@ -705,3 +705,43 @@ SIM_TEST(CanFdLld, DedicatedBufferFrameDuringTheHandlerIsReportedOnce)
     EXPECT_GT(bothReported, 0u);  // the sweep spans the handler
     EXPECT_GT(secondRefused, 0u);
 }
+
+// With automatic retransmission the driver's bus-off handling is reached by
+// the error count alone: each protocol error counts 8 and the 32nd takes it
+// past 255.
+TEST(CanFdLld, BusOffReachedByCountingErrors)
+{
+    std::string error;
+    sim::settings_clear();
+    ASSERT_TRUE(sim::settings_set("can.protocol_errors", "32", &error)) << error;
+    sim::testing::run_on_core([] {
+        start(false);
+        gObj.initParams.darEnable = 0;
+        ASSERT_EQ(CANFD_lld_init(&gObj), 0);
+        HwiP_Params hp;
+        HwiP_Params_init(&hp);
+        hp.intNum = 37;
+        hp.callback = &CANFD_lld_int0Isr;
+        hp.args = &gObj;
+        ASSERT_EQ(HwiP_construct(&gHwi, &hp), SystemP_SUCCESS);
+        CANFDLLD_MCANLoopbackCfgParams lb = {1, CANFDLLD_MCANLoopBackMode_INTERNAL};
+        const CANFDLLD_OptionTLV opt = {CANFDLLD_Option_MCAN_LOOPBACK, 8, &lb};
+        ASSERT_EQ(CANFD_lld_setOptions(&gObj, &opt), 0);
+        static CANFDLLD_MessageObject tx = object(CANFDLLD_Direction_TX, 0x10, 0);
+        ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
+        MCAN_TxBufElement e;
+        MCAN_initTxBufElement(&e);
+        MCAN_lld_writeMsgRam(MCAN_BASE_ADDR, MCAN_MEM_TYPE_BUF, tx.txElement, &e);
+        gObj.txStatus[tx.txElement] = 1;
+        ASSERT_EQ(MCAN_lld_txBufAddReq(MCAN_BASE_ADDR, tx.txElement), 0);
+        const sim::Time limit = bus().now() + sim::milliseconds(20);
+        while (gObj.state != CANFDLLD_DriverState_STOPPED && bus().now() < limit) {
+            idle(1);
+        }
+        EXPECT_EQ(gObj.state, CANFDLLD_DriverState_STOPPED);
+        EXPECT_EQ(gObj.busOffInterrupts, 1u);
+        EXPECT_EQ(gObj.protoDataErrInterrupts, 32u);  // bit-rate-switched frames: data-phase errors
+        EXPECT_TRUE(gData.empty());                    // neither sent nor given up
+    });
+    sim::settings_clear();
+}
