@@ -365,9 +365,10 @@ struct FaultCase {
 TEST(CanFdLld, ErrorReportsFromFaultSwitches)
 {
     const FaultCase cases[] = {
-        // A bus held dominant: a bit error, then the count runs past 255.
+        // A bus held dominant: a bit error in the data phase, then the count
+        // runs past 255.
         {"can.busoff",
-         {CANFDLLD_Reason_BUSOFF, CANFDLLD_Reason_PROTOCOL_ERR_ARB_PHASE},
+         {CANFDLLD_Reason_BUSOFF, CANFDLLD_Reason_PROTOCOL_ERR_DATA_PHASE},
          {},
          CANFDLLD_DriverState_STOPPED},
         {"can.protocol_errors",

@@ -102,9 +102,10 @@
 // internal loopback, and its own rates are the node's.
 //
 // Fault switches (model settings): "can.busoff" holds the bus dominant
-// during the next transmission (a short): a bit error, then 8 more in the
-// transmit error count for every 8 dominant bits after the error flag, until
-// bus-off; "can.protocol_errors" N hits the next N transmissions with a
+// from the data of the next transmission on (a short) until the controller
+// is bus-off: a bit error (in the data phase for bit-rate-switched frames,
+// else in the arbitration phase), then 8 more in the transmit error count
+// for every 8 dominant bits after the error flag until the count passes 255; "can.protocol_errors" N hits the next N transmissions with a
 // stuff error (in the data phase for bit-rate-switched frames, else in the
 // arbitration phase); "can.ack_errors" N leaves the next N frames on the bus
 // unacknowledged; "can.lost_messages" N loses the next N frames bound for an
@@ -121,8 +122,10 @@
 // Simplifications: the model works at frame level (no CRC, no arbitration
 // between simultaneous senders: the echo node's answer simply goes first;
 // the echo node sends each answer once, also when the controller does not
-// acknowledge it); the receive error count changes only on the form error
-// above; a frame lost to an error costs no time beyond its own; the TX event
+// acknowledge it); the receive error count rises only on the form error
+// above; a frame lost to an error takes its whole length and no error frame
+// is timed; pending buffers stay pending through bus-off and leave after the
+// recovery; the TX event
 // FIFO, the timestamp and timeout counters (they read 0 and the preload), the
 // RAM watchdog, transmitter delay compensation, the high-priority message
 // status and ECC errors are not modelled; the message-RAM initialisation is
@@ -145,7 +148,9 @@ const Setting kNodeNominal("can.node.nominal_bps", Setting::kInteger,
                            "nominal bit rate of the echo node on the CAN bus (default 1000000)", 1, 10000000);
 const Setting kNodeData("can.node.data_bps", Setting::kInteger,
                         "data bit rate of the echo node on the CAN bus (default 5000000)", 1, 20000000);
-const Setting kBusOff("can.busoff", Setting::kFlag, "the CAN FD controller's next transmission ends in bus-off");
+const Setting kBusOff("can.busoff", Setting::kFlag,
+                      "the CAN bus is held dominant from the data of the CAN FD controller's next transmission "
+                      "until its error count has run to bus-off");
 const Setting kProtocolErrors("can.protocol_errors", Setting::kInteger,
                               "the next N CAN FD transmissions meet a protocol (stuff) error", 0, 1000000);
 const Setting kAckErrors("can.ack_errors", Setting::kInteger,
@@ -975,11 +980,16 @@ private:
         const bool on_bus = !internal_loopback();
         if (busoff_switch_) {
             // The bus held dominant: a bit error where the frame sends a
-            // recessive bit, then 8 more for each 8 dominant bits after the
-            // error flag until the count passes 255.
+            // recessive data bit, then 8 more for each 8 dominant bits after
+            // the error flag until the count passes 255.
             busoff_switch_ = false;
-            s_.lec = kLecBit0;
-            s_.ir |= kIrPea;
+            if (f.brs) {
+                s_.dlec = kLecBit0;
+                s_.ir |= kIrPed;
+            } else {
+                s_.lec = kLecBit0;
+                s_.ir |= kIrPea;
+            }
             s_.cel = (s_.cel + 1) & 0xFFu;
             uint32_t tec = s_.tec;
             while (tec <= kBusOffAbove) {
