@@ -665,8 +665,13 @@ SIM_TEST(CanFdLld, DedicatedBufferFrameDuringTheHandlerIsReportedOnce)
     const auto &sent = sim::canfd::sent_frames();
     const std::vector<uint8_t> a = {0x10}, ab = {0x10, 0x90};
     uint32_t bothReported = 0, secondRefused = 0;
-    sim::Time gap = 0;  // from A's end to B's
-    for (uint32_t offset = 0; offset < 160; offset++) {
+    // First a run that measures the gap from A's end to B's, a step (a read
+    // of the protocol status: a wait on it is not skipped) and the
+    // handler's time; then the handler starts a step later each run, from
+    // a microsecond more than its time before B lands to one after.
+    sim::Time gap = 0, stepTime = 0, handlerTime = 0;
+    uint32_t steps = 1;
+    for (uint32_t offset = 0; offset < steps; offset++) {
         gRxFirstByte.clear();
         const size_t before = sent.size();
         const uintptr_t key = HwiP_disable();
@@ -675,17 +680,22 @@ SIM_TEST(CanFdLld, DedicatedBufferFrameDuringTheHandlerIsReportedOnce)
         }
         const sim::Time aEnd = sent[before].end;
         if (gap == 0) {
-            while (sent.size() < before + 2) {  // measures the gap once, then takes both frames
+            sim::Time t = bus().now();
+            step(100);
+            stepTime = (bus().now() - t) / 100;
+            while (sent.size() < before + 2) {
                 idle(1);
             }
             gap = sent[before + 1].end - aEnd;
+            t = bus().now();
             HwiP_restore(key);
+            handlerTime = bus().now() - t;
             idle(200);
+            steps = static_cast<uint32_t>((handlerTime + sim::microseconds(2)) / stepTime);
+            ASSERT_EQ(gRxFirstByte, a);
             continue;
         }
-        // The handler starts 3 us before B lands, then a step later each
-        // time (reads of the protocol status: a wait on them is not skipped).
-        while (bus().now() < aEnd + gap - sim::microseconds(3)) {
+        while (bus().now() < aEnd + gap - handlerTime - sim::microseconds(1)) {
             step(1);
         }
         step(offset);

@@ -554,7 +554,7 @@ SIM_TEST(CanFdModel, AloneOnTheBusStaysErrorPassive)
     MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, &e);
     ASSERT_EQ(MCAN_txBufAddReq(kBase, 0), 0);
     waitFor(bus().now() + sim::milliseconds(10), [] { return false; });
-    EXPECT_GT(sim::canfd::bus_frames().size(), 40u);  // still trying
+    EXPECT_GT(sim::canfd::bus_frames().size(), 30u);  // still trying, long after the 16 errors that reach 128
     MCAN_ErrCntStatus ec;
     MCAN_getErrCounters(kBase, &ec);
     EXPECT_EQ(ec.transErrLogCnt, 128u);
