@@ -90,9 +90,9 @@ void start(bool dma, uint32_t edmaIntr = 1)
     }
 }
 
-void open(bool dma)
+// Init with the parameters set, the handler on 37, internal loopback.
+void bringUp()
 {
-    start(dma);
     ASSERT_EQ(CANFD_lld_init(&gObj), 0);
     HwiP_Params hp;
     HwiP_Params_init(&hp);
@@ -105,6 +105,12 @@ void open(bool dma)
     ASSERT_EQ(CANFD_lld_setOptions(&gObj, &opt), 0);
 }
 
+void open(bool dma)
+{
+    start(dma);
+    bringUp();
+}
+
 CANFDLLD_MessageObject object(CANFDLLD_Direction dir, uint32_t id, uint32_t dma,
                               CANFDLLD_MCANXidType type = CANFDLLD_MCANXidType_29_BIT)
 {
@@ -115,6 +121,28 @@ CANFDLLD_MessageObject object(CANFDLLD_Direction dir, uint32_t id, uint32_t dma,
     m.endMsgId = id;
     m.enableDmaMode = dma;
     return m;
+}
+
+// An RX object for the standard identifier 0x10 and two TX objects, none
+// with EDMA.
+void createRxAndTwoTx(CANFDLLD_MessageObject &rx, CANFDLLD_MessageObject &tx0, CANFDLLD_MessageObject &tx1)
+{
+    rx = object(CANFDLLD_Direction_RX, 0x10, 0, CANFDLLD_MCANXidType_11_BIT);
+    tx0 = object(CANFDLLD_Direction_TX, 0x10, 0);
+    tx1 = object(CANFDLLD_Direction_TX, 0x10, 0);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), 0);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx0), 0);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx1), 0);
+}
+
+// A driver with EDMA and a DMA RX and a DMA TX object of identifier kId.
+void openDmaPair(CANFDLLD_MessageObject &rx, CANFDLLD_MessageObject &tx)
+{
+    open(true);
+    rx = object(CANFDLLD_Direction_RX, kId, 1);
+    tx = object(CANFDLLD_Direction_TX, kId, 1);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), 0);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
 }
 
 // Lets virtual time pass by register reads (four cycles each).
@@ -150,6 +178,20 @@ void sendFrom(CANFDLLD_MessageObject &m, uint32_t stdId)
     }
     // The frame's interrupts are taken by the time the next access returns.
     (void)MCAN_lld_getIntrStatus(MCAN_BASE_ADDR);
+}
+
+// A TX object whose buffer is requested with the default element (an FD
+// frame with bit-rate switch), as the driver would; it does not wait.
+void requestDefaultFrame()
+{
+    static CANFDLLD_MessageObject tx;
+    tx = object(CANFDLLD_Direction_TX, 0x10, 0);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
+    MCAN_TxBufElement e;
+    MCAN_initTxBufElement(&e);
+    MCAN_lld_writeMsgRam(MCAN_BASE_ADDR, MCAN_MEM_TYPE_BUF, tx.txElement, &e);
+    gObj.txStatus[tx.txElement] = 1;
+    ASSERT_EQ(MCAN_lld_txBufAddReq(MCAN_BASE_ADDR, tx.txElement), 0);
 }
 
 void runTx(CANFDLLD_MessageObject &tx, uint32_t frames)
@@ -323,23 +365,10 @@ SIM_TEST(CanFdLld, ReceiveAndCompletionReports)
 {
     start(false);
     gObj.initParams.filterConfig.anfs = 0;  // non-matching standard frames to FIFO 0
-    ASSERT_EQ(CANFD_lld_init(&gObj), 0);
-    HwiP_Params hp;
-    HwiP_Params_init(&hp);
-    hp.intNum = 37;
-    hp.callback = &CANFD_lld_int0Isr;
-    hp.args = &gObj;
-    ASSERT_EQ(HwiP_construct(&gHwi, &hp), SystemP_SUCCESS);
-    CANFDLLD_MCANLoopbackCfgParams lb = {1, CANFDLLD_MCANLoopBackMode_INTERNAL};
-    const CANFDLLD_OptionTLV opt = {CANFDLLD_Option_MCAN_LOOPBACK, 8, &lb};
-    ASSERT_EQ(CANFD_lld_setOptions(&gObj, &opt), 0);
+    bringUp();
 
-    static CANFDLLD_MessageObject rx = object(CANFDLLD_Direction_RX, 0x10, 0, CANFDLLD_MCANXidType_11_BIT);
-    static CANFDLLD_MessageObject tx0 = object(CANFDLLD_Direction_TX, 0x10, 0);
-    static CANFDLLD_MessageObject tx1 = object(CANFDLLD_Direction_TX, 0x10, 0);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), 0);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx0), 0);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx1), 0);
+    static CANFDLLD_MessageObject rx, tx0, tx1;
+    createRxAndTwoTx(rx, tx0, tx1);
 
     sendFrom(tx0, 0x20);  // matches no filter: FIFO 0, no object's
     sendFrom(tx1, 0x10);  // the RX object's dedicated buffer
@@ -384,14 +413,7 @@ TEST(CanFdLld, ErrorReportsFromFaultSwitches)
         current = &c;
         sim::testing::run_on_core([] {
             open(false);
-            static CANFDLLD_MessageObject tx = object(CANFDLLD_Direction_TX, 0x10, 0);
-            tx = object(CANFDLLD_Direction_TX, 0x10, 0);
-            ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
-            MCAN_TxBufElement e;
-            MCAN_initTxBufElement(&e);
-            MCAN_lld_writeMsgRam(MCAN_BASE_ADDR, MCAN_MEM_TYPE_BUF, tx.txElement, &e);
-            gObj.txStatus[tx.txElement] = 1;
-            ASSERT_EQ(MCAN_lld_txBufAddReq(MCAN_BASE_ADDR, tx.txElement), 0);
+            requestDefaultFrame();
             while (gErr.empty()) {
                 idle(1);
             }
@@ -435,11 +457,8 @@ SIM_TEST(CanFdLld, WriteDmaArgumentsAndFillBytes)
 // pointer past the frame, and no copy from beyond the caller's array.
 SIM_TEST(CanFdLld, DmaRunsInLoopback)
 {
-    open(true);
-    static CANFDLLD_MessageObject rx = object(CANFDLLD_Direction_RX, kId, 1);
-    static CANFDLLD_MessageObject tx = object(CANFDLLD_Direction_TX, kId, 1);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), 0);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
+    static CANFDLLD_MessageObject rx, tx;
+    openDmaPair(rx, tx);
     for (uint32_t i = 0; i < sizeof gTxData; i++) {
         gTxData[i] = static_cast<uint8_t>(i * 7u);
     }
@@ -479,11 +498,8 @@ SIM_TEST(CanFdLld, DmaRunsInLoopback)
 SIM_TEST(CanFdLld, RxRunsCountEveryElementAndDropStaleEvents)
 {
     constexpr uint32_t kEdmaCompletionIntr = 31;
-    open(true);
-    static CANFDLLD_MessageObject rx = object(CANFDLLD_Direction_RX, kId, 1);
-    static CANFDLLD_MessageObject tx = object(CANFDLLD_Direction_TX, kId, 1);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), 0);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
+    static CANFDLLD_MessageObject rx, tx;
+    openDmaPair(rx, tx);
     ASSERT_EQ(CANFD_lld_readDmaConfig(&rx, gRxData, 3), 0);
     const uint32_t wasEnabled = HwiP_disableInt(kEdmaCompletionIntr);
     ASSERT_NE(wasEnabled, 0u);
@@ -526,11 +542,8 @@ SIM_TEST(CanFdLld, RxRunsCountEveryElementAndDropStaleEvents)
 // or armed; the longest it can count are taken.
 SIM_TEST(CanFdLld, DmaRunsBeyondTheParameterSetCountAreRefused)
 {
-    open(true);
-    static CANFDLLD_MessageObject rx = object(CANFDLLD_Direction_RX, kId, 1);
-    static CANFDLLD_MessageObject tx = object(CANFDLLD_Direction_TX, kId, 1);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), 0);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
+    static CANFDLLD_MessageObject rx, tx;
+    openDmaPair(rx, tx);
     EXPECT_EQ(CANFD_lld_readDmaConfig(&rx, gRxData, 65536), -3);
     EXPECT_EQ(sim::edma::controller(0).event_enables() & (1ull << 10), 0u);
     EXPECT_EQ(CANFD_lld_writeDma(&tx, kId, CANFDLLD_MCANFrameType_FD, 64, 65537, gTxData), -3);
@@ -605,16 +618,7 @@ TEST(CanFdLld, FramesLostByAFullFifoAreReported)
             gObj.initParams.filterConfig.anfs = anfs;  // non-matching standard frames to FIFO 0 or 1
             gObj.initParams.msgRAMConfig.rxFIFO0size = 1;
             gObj.initParams.msgRAMConfig.rxFIFO1size = 1;
-            ASSERT_EQ(CANFD_lld_init(&gObj), 0);
-            HwiP_Params hp;
-            HwiP_Params_init(&hp);
-            hp.intNum = 37;
-            hp.callback = &CANFD_lld_int0Isr;
-            hp.args = &gObj;
-            ASSERT_EQ(HwiP_construct(&gHwi, &hp), SystemP_SUCCESS);
-            CANFDLLD_MCANLoopbackCfgParams lb = {1, CANFDLLD_MCANLoopBackMode_INTERNAL};
-            const CANFDLLD_OptionTLV opt = {CANFDLLD_Option_MCAN_LOOPBACK, 8, &lb};
-            ASSERT_EQ(CANFD_lld_setOptions(&gObj, &opt), 0);
+            bringUp();
             static CANFDLLD_MessageObject tx = object(CANFDLLD_Direction_TX, 0x20, 0);
             tx = object(CANFDLLD_Direction_TX, 0x20, 0);
             ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
@@ -636,12 +640,8 @@ TEST(CanFdLld, FramesLostByAFullFifoAreReported)
 SIM_TEST(CanFdLld, DedicatedBufferFrameDuringTheHandlerIsReportedOnce)
 {
     open(false);
-    static CANFDLLD_MessageObject rx = object(CANFDLLD_Direction_RX, 0x10, 0, CANFDLLD_MCANXidType_11_BIT);
-    static CANFDLLD_MessageObject tx0 = object(CANFDLLD_Direction_TX, 0x10, 0);
-    static CANFDLLD_MessageObject tx1 = object(CANFDLLD_Direction_TX, 0x10, 0);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), 0);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx0), 0);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx1), 0);
+    static CANFDLLD_MessageObject rx, tx0, tx1;
+    createRxAndTwoTx(rx, tx0, tx1);
     // Frames A (data from 0x10) and B (from 0x90), both of identifier 0x10:
     // A leaves first (the lower buffer), B right after it.
     const auto both = [] {
@@ -728,23 +728,8 @@ TEST(CanFdLld, BusOffReachedByCountingErrors)
     sim::testing::run_on_core([] {
         start(false);
         gObj.initParams.darEnable = 0;
-        ASSERT_EQ(CANFD_lld_init(&gObj), 0);
-        HwiP_Params hp;
-        HwiP_Params_init(&hp);
-        hp.intNum = 37;
-        hp.callback = &CANFD_lld_int0Isr;
-        hp.args = &gObj;
-        ASSERT_EQ(HwiP_construct(&gHwi, &hp), SystemP_SUCCESS);
-        CANFDLLD_MCANLoopbackCfgParams lb = {1, CANFDLLD_MCANLoopBackMode_INTERNAL};
-        const CANFDLLD_OptionTLV opt = {CANFDLLD_Option_MCAN_LOOPBACK, 8, &lb};
-        ASSERT_EQ(CANFD_lld_setOptions(&gObj, &opt), 0);
-        static CANFDLLD_MessageObject tx = object(CANFDLLD_Direction_TX, 0x10, 0);
-        ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
-        MCAN_TxBufElement e;
-        MCAN_initTxBufElement(&e);
-        MCAN_lld_writeMsgRam(MCAN_BASE_ADDR, MCAN_MEM_TYPE_BUF, tx.txElement, &e);
-        gObj.txStatus[tx.txElement] = 1;
-        ASSERT_EQ(MCAN_lld_txBufAddReq(MCAN_BASE_ADDR, tx.txElement), 0);
+        bringUp();
+        requestDefaultFrame();
         const sim::Time limit = bus().now() + sim::milliseconds(20);
         while (gObj.state != CANFDLLD_DriverState_STOPPED && bus().now() < limit) {
             idle(1);

@@ -60,6 +60,7 @@ struct ControllerSetUp {
     uint32_t lse = 0;
     uint32_t rxFifo0 = 0;
     uint32_t nonMatching = 1;  // non-matching frames: 0 FIFO 0, 1 FIFO 1, 2 and 3 rejected
+    uint32_t dataPrescaler = 1;  // register value: 1 for 5 Mbit/s, 3 for 2.5 Mbit/s (a rate the node does not use)
 };
 
 MCAN_MsgRAMConfigParams setUp(const ControllerSetUp &c)
@@ -78,6 +79,7 @@ MCAN_MsgRAMConfigParams setUp(const ControllerSetUp &c)
     config.filterConfig.anfs = c.nonMatching;
     config.filterConfig.anfe = c.nonMatching;
     MCAN_initSetBitTimeParams(&bits);
+    bits.dataRatePrescalar = c.dataPrescaler;
     MCAN_initMsgRamConfigParams(&ram);
     ram.lss = 1;
     ram.lse = c.lse;
@@ -351,13 +353,9 @@ SIM_TEST(CanFdModel, EchoNodeAcknowledgesAtItsRatesAndAnswers)
 // off the frame is given up, and the status reports the acknowledge error.
 SIM_TEST(CanFdModel, NodeAtOtherRatesLeavesAcknowledgeErrors)
 {
-    setUpFd(false);
-    initMode();
-    MCAN_BitTimingParams bits;
-    MCAN_initSetBitTimeParams(&bits);
-    bits.dataRatePrescalar = 3;  // 2.5 Mbit/s
-    ASSERT_EQ(MCAN_setBitTime(kBase, &bits), 0);
-    normalMode();
+    ControllerSetUp c;
+    c.dataPrescaler = 3;
+    (void)setUp(c);
     sendBuffer0(fdFrame());
     EXPECT_EQ(MCAN_getTxBufTransmissionStatus(kBase), 0u);
     EXPECT_EQ(reg(0x2DC) & 1u, 1u);  // cancellation finished
@@ -543,13 +541,8 @@ SIM_TEST(CanFdModel, AloneOnTheBusStaysErrorPassive)
 {
     ControllerSetUp c;
     c.darEnable = 0;
+    c.dataPrescaler = 3;
     (void)setUp(c);
-    initMode();
-    MCAN_BitTimingParams bits;
-    MCAN_initSetBitTimeParams(&bits);
-    bits.dataRatePrescalar = 3;  // 2.5 Mbit/s
-    ASSERT_EQ(MCAN_setBitTime(kBase, &bits), 0);
-    normalMode();
     const MCAN_TxBufElement e = fdFrame();
     MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, &e);
     ASSERT_EQ(MCAN_txBufAddReq(kBase, 0), 0);
