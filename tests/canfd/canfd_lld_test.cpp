@@ -31,6 +31,7 @@ struct Report {
 std::vector<Report> gTx, gRx;
 std::vector<std::pair<CANFDLLD_MsgObjHandle, uint32_t>> gData;
 std::vector<uint32_t> gErr;
+std::vector<uint8_t> gRxFirstByte;  // data byte 0 of each frame reported received
 
 CANFDLLD_Object gObj;
 CANFDLLD_EdmaChConfig gChCfg;
@@ -68,6 +69,7 @@ void start(bool dma, uint32_t edmaIntr = 1)
     gRx.clear();
     gData.clear();
     gErr.clear();
+    gRxFirstByte.clear();
     startEdma(1, edmaIntr);
     ASSERT_EQ(SOC_moduleClockEnable(SOC_RcmPeripheralId_APPSS_MCAN, 1), 0);
     ASSERT_EQ(SOC_moduleSetClockFrequency(SOC_RcmPeripheralId_APPSS_MCAN, SOC_RcmPeripheralClockSource_FAST_CLK,
@@ -88,9 +90,9 @@ void start(bool dma, uint32_t edmaIntr = 1)
     }
 }
 
-void open(bool dma)
+// Init with the parameters set, the handler on 37, internal loopback.
+void bringUp()
 {
-    start(dma);
     ASSERT_EQ(CANFD_lld_init(&gObj), 0);
     HwiP_Params hp;
     HwiP_Params_init(&hp);
@@ -101,6 +103,12 @@ void open(bool dma)
     CANFDLLD_MCANLoopbackCfgParams lb = {1, CANFDLLD_MCANLoopBackMode_INTERNAL};
     const CANFDLLD_OptionTLV opt = {CANFDLLD_Option_MCAN_LOOPBACK, 8, &lb};
     ASSERT_EQ(CANFD_lld_setOptions(&gObj, &opt), 0);
+}
+
+void open(bool dma)
+{
+    start(dma);
+    bringUp();
 }
 
 CANFDLLD_MessageObject object(CANFDLLD_Direction dir, uint32_t id, uint32_t dma,
@@ -115,11 +123,42 @@ CANFDLLD_MessageObject object(CANFDLLD_Direction dir, uint32_t id, uint32_t dma,
     return m;
 }
 
+// An RX object for the standard identifier 0x10 and two TX objects, none
+// with EDMA.
+void createRxAndTwoTx(CANFDLLD_MessageObject &rx, CANFDLLD_MessageObject &tx0, CANFDLLD_MessageObject &tx1)
+{
+    rx = object(CANFDLLD_Direction_RX, 0x10, 0, CANFDLLD_MCANXidType_11_BIT);
+    tx0 = object(CANFDLLD_Direction_TX, 0x10, 0);
+    tx1 = object(CANFDLLD_Direction_TX, 0x10, 0);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), 0);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx0), 0);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx1), 0);
+}
+
+// A driver with EDMA and a DMA RX and a DMA TX object of identifier kId.
+void openDmaPair(CANFDLLD_MessageObject &rx, CANFDLLD_MessageObject &tx)
+{
+    open(true);
+    rx = object(CANFDLLD_Direction_RX, kId, 1);
+    tx = object(CANFDLLD_Direction_TX, kId, 1);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), 0);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
+}
+
 // Lets virtual time pass by register reads (four cycles each).
 void idle(uint32_t reads)
 {
     for (uint32_t i = 0; i < reads; i++) {
         (void)MCAN_lld_getIntrStatus(MCAN_BASE_ADDR);
+    }
+}
+
+// Lets virtual time pass by reads of the protocol status, a read with an
+// effect, so the core runs each one rather than skip to the next event.
+void step(uint32_t reads)
+{
+    for (uint32_t i = 0; i < reads; i++) {
+        (void)HW_RD_REG32_RAW(kRegs + 0x244);
     }
 }
 
@@ -139,6 +178,20 @@ void sendFrom(CANFDLLD_MessageObject &m, uint32_t stdId)
     }
     // The frame's interrupts are taken by the time the next access returns.
     (void)MCAN_lld_getIntrStatus(MCAN_BASE_ADDR);
+}
+
+// A TX object whose buffer is requested with the default element (an FD
+// frame with bit-rate switch), as the driver would; it does not wait.
+void requestDefaultFrame()
+{
+    static CANFDLLD_MessageObject tx;
+    tx = object(CANFDLLD_Direction_TX, 0x10, 0);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
+    MCAN_TxBufElement e;
+    MCAN_initTxBufElement(&e);
+    MCAN_lld_writeMsgRam(MCAN_BASE_ADDR, MCAN_MEM_TYPE_BUF, tx.txElement, &e);
+    gObj.txStatus[tx.txElement] = 1;
+    ASSERT_EQ(MCAN_lld_txBufAddReq(MCAN_BASE_ADDR, tx.txElement), 0);
 }
 
 void runTx(CANFDLLD_MessageObject &tx, uint32_t frames)
@@ -165,7 +218,13 @@ void CANFD_dmaRxCompletionCallback(CANFDLLD_MsgObjHandle m, void *data, uint32_t
 {
     gRx.push_back({m, reinterpret_cast<uintptr_t>(data), type});
 }
-void CANFD_lld_dataAppCallBack(CANFDLLD_MsgObjHandle m, CANFDLLD_Reason reason) { gData.push_back({m, reason}); }
+void CANFD_lld_dataAppCallBack(CANFDLLD_MsgObjHandle m, CANFDLLD_Reason reason)
+{
+    gData.push_back({m, reason});
+    if (reason == CANFDLLD_Reason_RX) {
+        gRxFirstByte.push_back(gObj.rxBuffElem.data[0]);
+    }
+}
 void CANFD_lld_errStatusAppCallBack(CANFDLLD_Handle, CANFDLLD_Reason reason, CANFDLLD_ErrStatusResp *resp)
 {
     EXPECT_EQ(resp, nullptr);
@@ -306,23 +365,10 @@ SIM_TEST(CanFdLld, ReceiveAndCompletionReports)
 {
     start(false);
     gObj.initParams.filterConfig.anfs = 0;  // non-matching standard frames to FIFO 0
-    ASSERT_EQ(CANFD_lld_init(&gObj), 0);
-    HwiP_Params hp;
-    HwiP_Params_init(&hp);
-    hp.intNum = 37;
-    hp.callback = &CANFD_lld_int0Isr;
-    hp.args = &gObj;
-    ASSERT_EQ(HwiP_construct(&gHwi, &hp), SystemP_SUCCESS);
-    CANFDLLD_MCANLoopbackCfgParams lb = {1, CANFDLLD_MCANLoopBackMode_INTERNAL};
-    const CANFDLLD_OptionTLV opt = {CANFDLLD_Option_MCAN_LOOPBACK, 8, &lb};
-    ASSERT_EQ(CANFD_lld_setOptions(&gObj, &opt), 0);
+    bringUp();
 
-    static CANFDLLD_MessageObject rx = object(CANFDLLD_Direction_RX, 0x10, 0, CANFDLLD_MCANXidType_11_BIT);
-    static CANFDLLD_MessageObject tx0 = object(CANFDLLD_Direction_TX, 0x10, 0);
-    static CANFDLLD_MessageObject tx1 = object(CANFDLLD_Direction_TX, 0x10, 0);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), 0);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx0), 0);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx1), 0);
+    static CANFDLLD_MessageObject rx, tx0, tx1;
+    createRxAndTwoTx(rx, tx0, tx1);
 
     sendFrom(tx0, 0x20);  // matches no filter: FIFO 0, no object's
     sendFrom(tx1, 0x10);  // the RX object's dedicated buffer
@@ -348,7 +394,12 @@ struct FaultCase {
 TEST(CanFdLld, ErrorReportsFromFaultSwitches)
 {
     const FaultCase cases[] = {
-        {"can.busoff", {CANFDLLD_Reason_BUSOFF}, {}, CANFDLLD_DriverState_STOPPED},
+        // A bus held dominant: a bit error in the data phase, then the count
+        // runs past 255.
+        {"can.busoff",
+         {CANFDLLD_Reason_BUSOFF, CANFDLLD_Reason_PROTOCOL_ERR_DATA_PHASE},
+         {},
+         CANFDLLD_DriverState_STOPPED},
         {"can.protocol_errors",
          {CANFDLLD_Reason_PROTOCOL_ERR_DATA_PHASE},
          {CANFDLLD_Reason_TX_CANCELED},
@@ -362,14 +413,7 @@ TEST(CanFdLld, ErrorReportsFromFaultSwitches)
         current = &c;
         sim::testing::run_on_core([] {
             open(false);
-            static CANFDLLD_MessageObject tx = object(CANFDLLD_Direction_TX, 0x10, 0);
-            tx = object(CANFDLLD_Direction_TX, 0x10, 0);
-            ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
-            MCAN_TxBufElement e;
-            MCAN_initTxBufElement(&e);
-            MCAN_lld_writeMsgRam(MCAN_BASE_ADDR, MCAN_MEM_TYPE_BUF, tx.txElement, &e);
-            gObj.txStatus[tx.txElement] = 1;
-            ASSERT_EQ(MCAN_lld_txBufAddReq(MCAN_BASE_ADDR, tx.txElement), 0);
+            requestDefaultFrame();
             while (gErr.empty()) {
                 idle(1);
             }
@@ -413,11 +457,8 @@ SIM_TEST(CanFdLld, WriteDmaArgumentsAndFillBytes)
 // pointer past the frame, and no copy from beyond the caller's array.
 SIM_TEST(CanFdLld, DmaRunsInLoopback)
 {
-    open(true);
-    static CANFDLLD_MessageObject rx = object(CANFDLLD_Direction_RX, kId, 1);
-    static CANFDLLD_MessageObject tx = object(CANFDLLD_Direction_TX, kId, 1);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), 0);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
+    static CANFDLLD_MessageObject rx, tx;
+    openDmaPair(rx, tx);
     for (uint32_t i = 0; i < sizeof gTxData; i++) {
         gTxData[i] = static_cast<uint8_t>(i * 7u);
     }
@@ -451,16 +492,17 @@ SIM_TEST(CanFdLld, DmaRunsInLoopback)
 }
 
 // Elements that finish while the EDMA interrupt waits are each reported; a
-// frame left over from a finished run does not start the next one.
+// frame left over from a finished run does not start the next one. Only the
+// EDMA completion interrupt waits: the controller's handler frees the
+// dedicated buffer for the next frame.
 SIM_TEST(CanFdLld, RxRunsCountEveryElementAndDropStaleEvents)
 {
-    open(true);
-    static CANFDLLD_MessageObject rx = object(CANFDLLD_Direction_RX, kId, 1);
-    static CANFDLLD_MessageObject tx = object(CANFDLLD_Direction_TX, kId, 1);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), 0);
-    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
+    constexpr uint32_t kEdmaCompletionIntr = 31;
+    static CANFDLLD_MessageObject rx, tx;
+    openDmaPair(rx, tx);
     ASSERT_EQ(CANFD_lld_readDmaConfig(&rx, gRxData, 3), 0);
-    const uintptr_t key = HwiP_disable();
+    const uint32_t wasEnabled = HwiP_disableInt(kEdmaCompletionIntr);
+    ASSERT_NE(wasEnabled, 0u);
     ASSERT_EQ(CANFD_lld_writeDma(&tx, kId, CANFDLLD_MCANFrameType_FD, 64, 1, gTxData), 0);
     for (uint32_t n = 0; n < 2; n++) {
         while ((MCAN_lld_getTxBufReqPend(MCAN_BASE_ADDR) & 1u) != 0u) {
@@ -470,7 +512,7 @@ SIM_TEST(CanFdLld, RxRunsCountEveryElementAndDropStaleEvents)
     while ((MCAN_lld_getTxBufReqPend(MCAN_BASE_ADDR) & 1u) != 0u) {
     }
     idle(400);
-    HwiP_restore(key);
+    HwiP_enableInt(kEdmaCompletionIntr);
     while (gRx.size() < 3) {
         idle(1);
     }
@@ -494,4 +536,208 @@ SIM_TEST(CanFdLld, RxRunsCountEveryElementAndDropStaleEvents)
         idle(1);
     }
     EXPECT_EQ(gRxData[8], 0xA5u);
+}
+
+// Runs the parameter set cannot count are refused before anything is sent
+// or armed; the longest it can count are taken.
+SIM_TEST(CanFdLld, DmaRunsBeyondTheParameterSetCountAreRefused)
+{
+    static CANFDLLD_MessageObject rx, tx;
+    openDmaPair(rx, tx);
+    EXPECT_EQ(CANFD_lld_readDmaConfig(&rx, gRxData, 65536), -3);
+    EXPECT_EQ(sim::edma::controller(0).event_enables() & (1ull << 10), 0u);
+    EXPECT_EQ(CANFD_lld_writeDma(&tx, kId, CANFDLLD_MCANFrameType_FD, 64, 65537, gTxData), -3);
+    EXPECT_EQ(MCAN_lld_getTxBufReqPend(MCAN_BASE_ADDR), 0u);
+    EXPECT_EQ(gObj.txStatus[tx.txElement], 0u);
+    EXPECT_EQ(CANFD_lld_readDmaConfig(&rx, gRxData, 65535), 0);
+    EXPECT_EQ(CANFD_lld_writeDma(&tx, kId, CANFDLLD_MCANFrameType_FD, 64, 65536, gTxData), 0);
+}
+
+// A driver object init never brought up: every call that would program the
+// controller or run EDMA is refused and touches nothing.
+SIM_TEST(CanFdLld, CallsOnAnUninitialisedDriverAreRefused)
+{
+    start(true);
+    static CANFDLLD_MessageObject tx = object(CANFDLLD_Direction_TX, kId, 1);
+    static CANFDLLD_MessageObject rx = object(CANFDLLD_Direction_RX, kId, 1);
+    tx.ptrCanFdObj = &gObj;
+    rx.ptrCanFdObj = &gObj;
+    const CANFDLLD_MCANBitTimingParams q = {4, 8, 6, 5, 1, 2, 2, 2, 3, 1};
+    uint8_t mode = 0;
+    const CANFDLLD_OptionTLV opt = {CANFDLLD_Option_MCAN_MODE, 1, &mode};
+    std::vector<sim::Access> log;
+    bus().set_access_log(&log);
+    EXPECT_EQ(CANFD_lld_writeDma(&tx, kId, CANFDLLD_MCANFrameType_FD, 20, 2, gTxData), -3);
+    EXPECT_EQ(CANFD_lld_writeDmaTriggerNext(&tx), -3);
+    EXPECT_EQ(CANFD_lld_readDmaConfig(&rx, gRxData, 2), -3);
+    EXPECT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), -3);
+    EXPECT_EQ(CANFD_lld_configBitTime(&gObj, &q), -3);
+    EXPECT_EQ(CANFD_lld_setOptions(&gObj, &opt), -3);
+    bus().set_access_log(nullptr);
+    EXPECT_TRUE(log.empty()) << log.size() << " accesses, the first at 0x" << std::hex << log[0].addr;
+}
+
+// The filter of an RX object has the index of its buffer: an object whose
+// index lies past the configured list of its identifier kind is refused
+// and holds no slot.
+SIM_TEST(CanFdLld, RxObjectsBeyondTheFilterListAreRefused)
+{
+    start(false);
+    gObj.initParams.msgRAMConfig.lss = 2;
+    gObj.initParams.msgRAMConfig.lse = 3;
+    ASSERT_EQ(CANFD_lld_init(&gObj), 0);
+    static CANFDLLD_MessageObject rx[5];
+    const struct {
+        CANFDLLD_MCANXidType type;
+        int32_t status;
+    } cases[] = {
+        {CANFDLLD_MCANXidType_11_BIT, 0},  {CANFDLLD_MCANXidType_11_BIT, 0}, {CANFDLLD_MCANXidType_11_BIT, -6},
+        {CANFDLLD_MCANXidType_29_BIT, 0},  {CANFDLLD_MCANXidType_29_BIT, -6},
+    };
+    for (uint32_t n = 0; n < 5; n++) {
+        rx[n] = object(CANFDLLD_Direction_RX, 0x100u + n, 0, cases[n].type);
+        EXPECT_EQ(CANFD_lld_createMsgObject(&gObj, &rx[n]), cases[n].status) << n;
+    }
+    EXPECT_EQ(gObj.rxMapping[2], &rx[3]);
+    EXPECT_EQ(gObj.rxMapping[3], nullptr);
+    EXPECT_EQ(gObj.msgObjectHandle[3], nullptr);
+}
+
+// Frames lost by a full RX FIFO (one element here) reach the error hook.
+TEST(CanFdLld, FramesLostByAFullFifoAreReported)
+{
+    static const struct {
+        uint32_t anfs, reason;
+    } cases[] = {{0, CANFDLLD_Reason_RX_FIFO0_MSG_LOST}, {1, CANFDLLD_Reason_RX_FIFO1_MSG_LOST}};
+    static uint32_t anfs, reason;
+    for (const auto &c : cases) {
+        anfs = c.anfs;
+        reason = c.reason;
+        sim::testing::run_on_core([] {
+            start(false);
+            gObj.initParams.filterConfig.anfs = anfs;  // non-matching standard frames to FIFO 0 or 1
+            gObj.initParams.msgRAMConfig.rxFIFO0size = 1;
+            gObj.initParams.msgRAMConfig.rxFIFO1size = 1;
+            bringUp();
+            static CANFDLLD_MessageObject tx = object(CANFDLLD_Direction_TX, 0x20, 0);
+            tx = object(CANFDLLD_Direction_TX, 0x20, 0);
+            ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
+            const uintptr_t key = HwiP_disable();
+            sendFrom(tx, 0x20);
+            sendFrom(tx, 0x21);
+            HwiP_restore(key);
+            idle(100);
+            EXPECT_EQ(gErr, std::vector<uint32_t>{reason});
+        });
+    }
+}
+
+// A frame that lands in a dedicated RX buffer while the handler takes the
+// one before it: the handler starts at offsets across the second frame's
+// arrival. The first frame is reported once with its own data; the second
+// once with its own, or not at all when it came while the buffer still held
+// the first (the controller then stores it nowhere: no filter takes it).
+SIM_TEST(CanFdLld, DedicatedBufferFrameDuringTheHandlerIsReportedOnce)
+{
+    open(false);
+    static CANFDLLD_MessageObject rx, tx0, tx1;
+    createRxAndTwoTx(rx, tx0, tx1);
+    // Frames A (data from 0x10) and B (from 0x90), both of identifier 0x10:
+    // A leaves first (the lower buffer), B right after it.
+    const auto both = [] {
+        for (auto *m : {&tx0, &tx1}) {
+            MCAN_TxBufElement e;
+            MCAN_initTxBufElement(&e);
+            e.id = 0x10u << 18;
+            for (uint32_t i = 0; i < 64; i++) {
+                e.data[i] = static_cast<uint8_t>((m == &tx0 ? 0x10u : 0x90u) + i);
+            }
+            MCAN_lld_writeMsgRam(MCAN_BASE_ADDR, MCAN_MEM_TYPE_BUF, m->txElement, &e);
+            gObj.txStatus[m->txElement] = 1;
+            ASSERT_EQ(MCAN_lld_txBufAddReq(MCAN_BASE_ADDR, m->txElement), 0);
+        }
+    };
+    const auto landed = [] {
+        MCAN_RxNewDataStatus nd;
+        MCAN_lld_getNewDataStatus(MCAN_BASE_ADDR, &nd);
+        return (nd.statusLow & (1u << rx.rxElement)) != 0u;
+    };
+    const auto &sent = sim::canfd::sent_frames();
+    const std::vector<uint8_t> a = {0x10}, ab = {0x10, 0x90};
+    uint32_t bothReported = 0, secondRefused = 0;
+    // First a run that measures the gap from A's end to B's, a step (a read
+    // of the protocol status: a wait on it is not skipped) and the
+    // handler's time; then the handler starts a step later each run, from
+    // a microsecond more than its time before B lands to one after.
+    sim::Time gap = 0, stepTime = 0, handlerTime = 0;
+    uint32_t steps = 1;
+    for (uint32_t offset = 0; offset < steps; offset++) {
+        gRxFirstByte.clear();
+        const size_t before = sent.size();
+        const uintptr_t key = HwiP_disable();
+        both();
+        while (!landed()) {
+        }
+        const sim::Time aEnd = sent[before].end;
+        if (gap == 0) {
+            sim::Time t = bus().now();
+            step(100);
+            stepTime = (bus().now() - t) / 100;
+            while (sent.size() < before + 2) {
+                idle(1);
+            }
+            gap = sent[before + 1].end - aEnd;
+            t = bus().now();
+            HwiP_restore(key);
+            handlerTime = bus().now() - t;
+            idle(200);
+            steps = static_cast<uint32_t>((handlerTime + sim::microseconds(2)) / stepTime);
+            ASSERT_EQ(gRxFirstByte, a);
+            continue;
+        }
+        while (bus().now() < aEnd + gap - handlerTime - sim::microseconds(1)) {
+            step(1);
+        }
+        step(offset);
+        HwiP_restore(key);
+        while (sent.size() < before + 2) {
+            idle(1);
+        }
+        idle(200);
+        if (gRxFirstByte == ab) {
+            bothReported++;
+        } else if (gRxFirstByte == a) {
+            secondRefused++;
+        } else {
+            ADD_FAILURE() << "offset " << offset << ": " << gRxFirstByte.size() << " reports, the first with 0x"
+                          << std::hex << (gRxFirstByte.empty() ? 0 : gRxFirstByte[0]);
+        }
+    }
+    EXPECT_GT(bothReported, 0u);  // the sweep spans the handler
+    EXPECT_GT(secondRefused, 0u);
+}
+
+// With automatic retransmission the driver's bus-off handling is reached by
+// the error count alone: each protocol error counts 8 and the 32nd takes it
+// past 255.
+TEST(CanFdLld, BusOffReachedByCountingErrors)
+{
+    std::string error;
+    sim::settings_clear();
+    ASSERT_TRUE(sim::settings_set("can.protocol_errors", "32", &error)) << error;
+    sim::testing::run_on_core([] {
+        start(false);
+        gObj.initParams.darEnable = 0;
+        bringUp();
+        requestDefaultFrame();
+        const sim::Time limit = bus().now() + sim::milliseconds(20);
+        while (gObj.state != CANFDLLD_DriverState_STOPPED && bus().now() < limit) {
+            idle(1);
+        }
+        EXPECT_EQ(gObj.state, CANFDLLD_DriverState_STOPPED);
+        EXPECT_EQ(gObj.busOffInterrupts, 1u);
+        EXPECT_EQ(gObj.protoDataErrInterrupts, 32u);  // bit-rate-switched frames: data-phase errors
+        EXPECT_TRUE(gData.empty());                    // neither sent nor given up
+    });
+    sim::settings_clear();
 }

@@ -47,9 +47,23 @@ void normalMode()
     }
 }
 
-// The set-up of the interrupt programs: FD with bit-rate switching, default
-// bit timing, one standard filter for 0xC0 into RX buffer 0, TX buffer 0.
-void setUpFd(bool loopback)
+// A controller set-up: by default that of the interrupt programs (FD with
+// bit-rate switching, default bit timing, one standard filter for 0xC0 into
+// RX buffer 0, TX buffer 0, no automatic retransmission).
+struct ControllerSetUp {
+    bool loopback = false;
+    uint32_t fdMode = 1;
+    uint32_t darEnable = 1;
+    uint32_t pxhdDisable = 0;
+    uint32_t txBuffers = 1;
+    uint32_t txFifo = 0;
+    uint32_t lse = 0;
+    uint32_t rxFifo0 = 0;
+    uint32_t nonMatching = 1;  // non-matching frames: 0 FIFO 0, 1 FIFO 1, 2 and 3 rejected
+    uint32_t dataPrescaler = 1;  // register value: 1 for 5 Mbit/s, 3 for 2.5 Mbit/s (a rate the node does not use)
+};
+
+MCAN_MsgRAMConfigParams setUp(const ControllerSetUp &c)
 {
     clockOn();
     MCAN_InitParams init;
@@ -57,23 +71,41 @@ void setUpFd(bool loopback)
     MCAN_BitTimingParams bits;
     MCAN_MsgRAMConfigParams ram;
     MCAN_initOperModeParams(&init);
+    init.fdMode = c.fdMode;
+    init.brsEnable = c.fdMode;
+    init.darEnable = c.darEnable;
+    init.pxhddisable = c.pxhdDisable;
     MCAN_initGlobalFilterConfigParams(&config);
+    config.filterConfig.anfs = c.nonMatching;
+    config.filterConfig.anfe = c.nonMatching;
     MCAN_initSetBitTimeParams(&bits);
+    bits.dataRatePrescalar = c.dataPrescaler;
     MCAN_initMsgRamConfigParams(&ram);
     ram.lss = 1;
-    ram.txBufCnt = 1;
-    ASSERT_EQ(MCAN_calcMsgRamParamsStartAddr(&ram), 0);
+    ram.lse = c.lse;
+    ram.txBufCnt = c.txBuffers;
+    ram.txFIFOCnt = c.txFifo;
+    ram.rxFIFO0Cnt = c.rxFifo0;
+    EXPECT_EQ(MCAN_calcMsgRamParamsStartAddr(&ram), 0);
     initMode();
-    ASSERT_EQ(MCAN_init(kBase, &init), 0);
-    ASSERT_EQ(MCAN_config(kBase, &config), 0);
-    ASSERT_EQ(MCAN_setBitTime(kBase, &bits), 0);
-    ASSERT_EQ(MCAN_msgRAMConfig(kBase, &ram), 0);
+    EXPECT_EQ(MCAN_init(kBase, &init), 0);
+    EXPECT_EQ(MCAN_config(kBase, &config), 0);
+    EXPECT_EQ(MCAN_setBitTime(kBase, &bits), 0);
+    EXPECT_EQ(MCAN_msgRAMConfig(kBase, &ram), 0);
     const MCAN_StdMsgIDFilterElement f = {0u, 0xC0u, 7u, 0u};
     MCAN_addStdMsgIDFilter(kBase, 0, &f);
-    if (loopback) {
+    if (c.loopback) {
         MCAN_lpbkModeEnable(kBase, MCAN_LPBK_MODE_INTERNAL, 1u);
     }
     normalMode();
+    return ram;
+}
+
+void setUpFd(bool loopback)
+{
+    ControllerSetUp c;
+    c.loopback = loopback;
+    (void)setUp(c);
 }
 
 MCAN_TxBufElement fdFrame()
@@ -321,13 +353,9 @@ SIM_TEST(CanFdModel, EchoNodeAcknowledgesAtItsRatesAndAnswers)
 // off the frame is given up, and the status reports the acknowledge error.
 SIM_TEST(CanFdModel, NodeAtOtherRatesLeavesAcknowledgeErrors)
 {
-    setUpFd(false);
-    initMode();
-    MCAN_BitTimingParams bits;
-    MCAN_initSetBitTimeParams(&bits);
-    bits.dataRatePrescalar = 3;  // 2.5 Mbit/s
-    ASSERT_EQ(MCAN_setBitTime(kBase, &bits), 0);
-    normalMode();
+    ControllerSetUp c;
+    c.dataPrescaler = 3;
+    (void)setUp(c);
     sendBuffer0(fdFrame());
     EXPECT_EQ(MCAN_getTxBufTransmissionStatus(kBase), 0u);
     EXPECT_EQ(reg(0x2DC) & 1u, 1u);  // cancellation finished
@@ -418,4 +446,275 @@ TEST(CanFdModel, LostMessagesOfAFifo)
         EXPECT_EQ(st.fillLvl, 0u);
     });
     sim::settings_clear();
+}
+
+namespace {
+
+constexpr uint32_t kEcr = 0x240, kTxbrp = 0x2CC, kTxbar = 0x2D0;
+
+// Lets virtual time pass up to `until` or until `done` says so.
+template <typename Done>
+void waitFor(sim::Time until, Done done)
+{
+    while (!done() && bus().now() < until) {
+        (void)reg(kEcr);
+    }
+}
+
+MCAN_TxBufElement frame(uint32_t id, bool xtd, bool fdf, bool brs, uint32_t dlc)
+{
+    MCAN_TxBufElement e = fdFrame();
+    e.xtd = xtd ? 1u : 0u;
+    e.id = xtd ? id : id << 18;
+    e.fdf = fdf ? 1u : 0u;
+    e.brs = brs ? 1u : 0u;
+    e.dlc = dlc;
+    return e;
+}
+
+}  // namespace
+
+// Frame durations, from the fields of ISO 11898-1 (without dynamic stuff
+// bits) at the default timing with the 80 MHz clock: nominal bit of 20 time
+// quanta of 50 ns sampled after 17, data bit of 8 quanta of 25 ns sampled
+// after 7. The rate switches at the sample point of BRS and back at that of
+// the CRC delimiter. Two frames go back to back; the second one's length is
+// the time between their ends.
+SIM_TEST(CanFdModel, FrameDurationsFollowTheStandard)
+{
+    ControllerSetUp c;
+    c.loopback = true;
+    c.txBuffers = 2;
+    (void)setUp(c);
+    constexpr sim::Time kTn = sim::microseconds(1), kTd = kTn / 5;
+    constexpr sim::Time kNomSample = kTn * 17 / 20, kDataSample = kTd * 7 / 8;
+    constexpr uint64_t kTail = 1 + 1 + 7 + 3;  // acknowledge slot and delimiter, end of frame, intermission
+    const struct {
+        bool xtd, fdf, brs;
+        uint32_t dlc, bytes;
+    } cases[] = {
+        {false, false, false, 8, 8},  {true, false, false, 8, 8},  {false, false, false, 0, 0},
+        {false, true, true, 8, 8},    {false, true, true, 10, 16}, {false, true, true, 11, 20},
+        {true, true, true, 15, 64},   {false, true, false, 15, 64}, {true, true, false, 9, 12},
+    };
+    for (const auto &k : cases) {
+        const MCAN_TxBufElement e = frame(k.xtd ? 0x1ABCDEFu : 0x55u, k.xtd, k.fdf, k.brs, k.dlc);
+        MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, &e);
+        MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 1, &e);
+        const size_t before = sim::canfd::sent_frames().size();
+        HW_WR_REG32_RAW(kRegs + kTxbar, 3u);
+        while ((reg(kTxbrp) & 3u) != 0u) {
+        }
+        const auto &sent = sim::canfd::sent_frames();
+        ASSERT_EQ(sent.size(), before + 2);
+        const sim::Time took = sent[before + 1].end - sent[before].end;
+
+        const uint64_t id = k.xtd ? 11 + 1 + 1 + 18 : 11;  // with SRR and IDE for an extended identifier
+        sim::Time expected = 0;
+        if (!k.fdf) {
+            // SOF, identifier, RTR, IDE or r1, r0, DLC, data, CRC, CRC delimiter.
+            expected = (1 + id + 3 + 4 + 8ull * k.bytes + 15 + 1 + kTail) * kTn;
+        } else {
+            // SOF, identifier, RRS (and IDE for a standard one), FDF, res;
+            // then BRS; ESI, DLC, data, stuff count, CRC with a fixed stuff
+            // bit before the stuff count and after every fourth bit of the
+            // field; then the CRC delimiter.
+            const uint64_t head = 1 + id + (k.xtd ? 1 : 2) + 2;
+            const uint64_t crc = k.bytes <= 16 ? 17 : 21;
+            const uint64_t fixedStuff = 1 + (4 + crc - 1) / 4;
+            const uint64_t dataPhase = 1 + 4 + 8ull * k.bytes + 4 + crc + fixedStuff;
+            if (k.brs) {
+                expected = head * kTn + kNomSample + (kTd - kDataSample) + dataPhase * kTd + kDataSample +
+                           (kTn - kNomSample) + kTail * kTn;
+            } else {
+                expected = (head + 1 + dataPhase + 1 + kTail) * kTn;
+            }
+        }
+        EXPECT_EQ(took, expected) << "xtd " << k.xtd << " fdf " << k.fdf << " brs " << k.brs << " dlc " << k.dlc;
+    }
+}
+
+// Alone on the bus (the node at another data rate acknowledges nothing),
+// with automatic retransmission: 8 per acknowledge error up to 128, error
+// passive, and no further count: the transmitter never goes bus-off.
+SIM_TEST(CanFdModel, AloneOnTheBusStaysErrorPassive)
+{
+    ControllerSetUp c;
+    c.darEnable = 0;
+    c.dataPrescaler = 3;
+    (void)setUp(c);
+    const MCAN_TxBufElement e = fdFrame();
+    MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, &e);
+    ASSERT_EQ(MCAN_txBufAddReq(kBase, 0), 0);
+    waitFor(bus().now() + sim::milliseconds(10), [] { return false; });
+    EXPECT_GT(sim::canfd::bus_frames().size(), 30u);  // still trying, long after the 16 errors that reach 128
+    MCAN_ErrCntStatus ec;
+    MCAN_getErrCounters(kBase, &ec);
+    EXPECT_EQ(ec.transErrLogCnt, 128u);
+    MCAN_ProtocolStatus ps;
+    MCAN_getProtocolStatus(kBase, &ps);
+    EXPECT_EQ(ps.errPassive, 1u);
+    EXPECT_EQ(ps.busOffStatus, 0u);
+    EXPECT_EQ(reg(kTxbrp) & 1u, 1u);
+}
+
+// Protocol errors count 8 each, error passive or not: the 32nd takes the
+// count past 255 and the controller bus-off (init set). Clearing init starts
+// the recovery, 128 runs of 11 recessive bits (1408 us at 1 Mbit/s); then
+// the frame still pending goes out.
+TEST(CanFdModel, ProtocolErrorsCountToBusOffAndRecovery)
+{
+    std::string error;
+    sim::settings_clear();
+    ASSERT_TRUE(sim::settings_set("can.protocol_errors", "32", &error)) << error;
+    sim::testing::run_on_core([] {
+        ControllerSetUp c;
+        c.loopback = true;
+        c.darEnable = 0;
+        (void)setUp(c);
+        const MCAN_TxBufElement e = fdFrame();
+        MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, &e);
+        ASSERT_EQ(MCAN_txBufAddReq(kBase, 0), 0);
+        waitFor(bus().now() + sim::milliseconds(20), [] { return MCAN_getOpMode(kBase) == 1u; });
+        MCAN_ErrCntStatus ec;
+        MCAN_getErrCounters(kBase, &ec);
+        EXPECT_EQ(ec.transErrLogCnt, 255u);
+        EXPECT_EQ(ec.canErrLogCnt, 32u);
+        MCAN_ProtocolStatus ps;
+        MCAN_getProtocolStatus(kBase, &ps);
+        EXPECT_EQ(ps.busOffStatus, 1u);
+        EXPECT_NE(MCAN_getIntrStatus(kBase) & MCAN_INTR_SRC_BUS_OFF_STATUS, 0u);
+        EXPECT_EQ(reg(kTxbrp) & 1u, 1u);
+
+        const sim::Time before = bus().now();
+        MCAN_setOpMode(kBase, MCAN_OPERATION_MODE_NORMAL);
+        const sim::Time after = bus().now();
+        waitFor(after + sim::milliseconds(5), [] {
+            MCAN_ProtocolStatus s;
+            MCAN_getProtocolStatus(kBase, &s);
+            return s.busOffStatus == 0u;
+        });
+        EXPECT_GE(bus().now() - before, sim::microseconds(1408));
+        EXPECT_LT(bus().now() - after, sim::microseconds(1409));
+        MCAN_getErrCounters(kBase, &ec);
+        EXPECT_EQ(ec.transErrLogCnt, 0u);
+        waitFor(bus().now() + sim::milliseconds(1), [] { return (reg(kTxbrp) & 1u) == 0u; });
+        EXPECT_EQ(MCAN_getTxBufTransmissionStatus(kBase) & 1u, 1u);
+    });
+    sim::settings_clear();
+}
+
+// A controller with FD operation off cannot take the node's FD answer: with
+// protocol-exception handling it sets the exception bit and ignores it;
+// with that handling disabled the frame is a form error counted by the
+// receiver. Nothing is stored and nobody acknowledges the answer.
+TEST(CanFdModel, ClassicControllerTakesNoFdFrame)
+{
+    struct Case {
+        uint32_t pxhdDisable, pxe, lec, rec;
+    };
+    static const Case cases[] = {{0, 1, 0, 0}, {1, 0, 2, 1}};
+    static const Case *current;
+    for (const auto &k : cases) {
+        current = &k;
+        sim::testing::run_on_core([] {
+            ControllerSetUp c;
+            c.fdMode = 0;
+            c.pxhdDisable = current->pxhdDisable;
+            (void)setUp(c);
+            sendBuffer0(frame(0xC0u, false, false, false, 8));  // a classic frame the node answers
+            waitFor(bus().now() + sim::milliseconds(1), [] { return sim::canfd::bus_frames().size() == 2; });
+            const auto &frames = sim::canfd::bus_frames();
+            ASSERT_EQ(frames.size(), 2u);
+            EXPECT_TRUE(frames[0].acknowledged);
+            EXPECT_TRUE(frames[1].from_node && frames[1].fdf);
+            EXPECT_FALSE(frames[1].acknowledged);
+            EXPECT_EQ(reg(0x298) & 1u, 0u);  // RX buffer 0 has no new data
+            MCAN_ProtocolStatus ps;
+            MCAN_getProtocolStatus(kBase, &ps);
+            EXPECT_EQ(ps.pxe, current->pxe);
+            EXPECT_EQ(ps.lastErrCode, current->lec);
+            MCAN_ErrCntStatus ec;
+            MCAN_getErrCounters(kBase, &ec);
+            EXPECT_EQ(ec.recErrCnt, current->rec);
+        });
+    }
+}
+
+// Pending dedicated buffers leave by arbitration order of their
+// identifiers (a standard frame before an extended one of the same base,
+// the lower buffer first on equal identifiers); the TX FIFO's elements leave
+// in the order of their requests.
+SIM_TEST(CanFdModel, PendingBuffersLeaveByIdentifier)
+{
+    ControllerSetUp c;
+    c.loopback = true;
+    c.txBuffers = 5;
+    (void)setUp(c);
+    const struct {
+        uint32_t id;
+        bool xtd;
+    } buffers[] = {{0x300, false}, {(0x100u << 18) | 0x15u, true}, {0x100, false}, {0x200, false}, {0x200, false}};
+    for (uint32_t b = 0; b < 5; b++) {
+        const MCAN_TxBufElement e = frame(buffers[b].id, buffers[b].xtd, true, true, b);
+        MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, b, &e);
+    }
+    HW_WR_REG32_RAW(kRegs + kTxbar, 0x1Fu);
+    while (reg(kTxbrp) != 0u) {
+    }
+    const uint32_t order[] = {2, 1, 3, 4, 0};
+    const auto &sent = sim::canfd::sent_frames();
+    ASSERT_EQ(sent.size(), 5u);
+    for (uint32_t n = 0; n < 5; n++) {
+        EXPECT_EQ(sent[n].dlc, order[n]) << n;  // the DLC names the buffer
+    }
+
+    c.txBuffers = 0;
+    c.txFifo = 3;
+    (void)setUp(c);
+    for (uint32_t j = 0; j < 3; j++) {
+        const MCAN_TxBufElement e = frame(0x300u - 0x100u * j, false, true, true, j);
+        MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_FIFO, j, &e);
+        ASSERT_EQ(MCAN_txBufAddReq(kBase, j), 0);
+    }
+    while (reg(kTxbrp) != 0u) {
+    }
+    ASSERT_EQ(sent.size(), 8u);
+    for (uint32_t n = 0; n < 3; n++) {
+        EXPECT_EQ(sent[5 + n].dlc, n) << n;
+    }
+}
+
+// Range filters take both their bounds: standard type 0, extended types 0
+// (with the extended-ID mask) and 3 (without).
+SIM_TEST(CanFdModel, RangeFiltersTakeBothBounds)
+{
+    ControllerSetUp c;
+    c.loopback = true;
+    c.lse = 1;
+    c.rxFifo0 = 2;
+    c.nonMatching = 2;
+    (void)setUp(c);
+    const MCAN_StdMsgIDFilterElement std = {0x120u, 0x100u, 1u, 0u};
+    MCAN_addStdMsgIDFilter(kBase, 0, &std);
+    const struct {
+        bool xtd;
+        uint32_t eft, id;
+        bool stored;
+    } cases[] = {
+        {false, 0, 0x100, true},   {false, 0, 0x120, true},   {false, 0, 0x121, false}, {false, 0, 0x0FF, false},
+        {true, 0, 0x10000, true},  {true, 0, 0x10020, true},  {true, 0, 0x10021, false},
+        {true, 3, 0x10000, true},  {true, 3, 0x10020, true},  {true, 3, 0x10021, false},
+    };
+    for (const auto &k : cases) {
+        const MCAN_ExtMsgIDFilterElement ext = {0x10000u, 1u, 0x10020u, k.eft};
+        MCAN_addExtMsgIDFilter(kBase, 0, &ext);
+        sendBuffer0(frame(k.id, k.xtd, false, false, 0));
+        MCAN_RxFIFOStatus st{};
+        MCAN_getRxFIFOStatus(kBase, &st);
+        EXPECT_EQ(st.fillLvl, k.stored ? 1u : 0u) << std::hex << k.id << " type " << k.eft;
+        if (st.fillLvl != 0u) {
+            EXPECT_EQ(MCAN_writeRxFIFOAck(kBase, 0, st.getIdx), 0);
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <drivers/canfd/canfd_lld.h>
+#include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>
 #include <kernel/dpl/HwiP.h>
 #include <kernel/dpl/SystemP.h>
@@ -22,6 +23,9 @@
 #define APP_CANFD_INTR_NUM (37U)
 #define APP_CANFD_EDMA_RX_CH (10U)
 #define APP_CANFD_EDMA_TX_CH (8U)
+/* How long the program waits for a frame's completion before it gives up
+ * with the failure verdict (a frame takes well under 1 ms). */
+#define APP_CANFD_WAIT_MS (100U)
 
 CANFDLLD_Object gCanfdObj;
 CANFDLLD_EdmaChConfig gCanfdEdmaChConfig;
@@ -71,6 +75,20 @@ __attribute__((weak)) void CANFD_dmaRxCompletionCallback(CANFDLLD_MsgObjHandle m
     if (msgObj == &rxMsgObject) {
         gRxDoneFlag++;
     }
+}
+
+/* Waits until the callbacks have brought `counter` to `value`; SystemP_TIMED_OUT
+ * when APP_CANFD_WAIT_MS pass first. */
+static int32_t App_canfdWait(volatile uint32_t *counter, uint32_t value)
+{
+    const uint32_t start = ClockP_getTicks();
+    const uint32_t limit = ClockP_usecToTicks(APP_CANFD_WAIT_MS * 1000U);
+    while (*counter != value) {
+        if ((ClockP_getTicks() - start) > limit) {
+            return SystemP_TIMED_OUT;
+        }
+    }
+    return SystemP_SUCCESS;
 }
 
 static int32_t App_canfdCompare(void)
@@ -164,7 +182,10 @@ void canselftestdmalow_main(void *args)
         return;
     }
     while (iterationCount != (APP_CANFD_FRAMES - 1U)) {
-        while (gTxDoneFlag == 0U) {
+        if (App_canfdWait(&gTxDoneFlag, 1U) != SystemP_SUCCESS) {
+            DebugP_log("Error: CANFD transmission for iteration %d timed out \r\n", (int)iterationCount);
+            DebugP_log("Some tests have failed!!\r\n");
+            return;
         }
         gTxDoneFlag = 0U;
         if (CANFD_lld_writeDmaTriggerNext(&txMsgObject) != 0) {
@@ -173,7 +194,10 @@ void canselftestdmalow_main(void *args)
         }
         iterationCount++;
     }
-    while (gRxDoneFlag != APP_CANFD_FRAMES) {
+    if (App_canfdWait(&gRxDoneFlag, APP_CANFD_FRAMES) != SystemP_SUCCESS) {
+        DebugP_log("Error: CANFD reception timed out after %d frames \r\n", (int)gRxDoneFlag);
+        DebugP_log("Some tests have failed!!\r\n");
+        return;
     }
     DebugP_assert(App_canfdCompare() == SystemP_SUCCESS);
     if (CANFD_lld_deleteMsgObject(&txMsgObject) != 0) {

@@ -8,6 +8,7 @@
 #include <hw_access.h>
 #include <kernel/dpl/AddrTranslateP.h>
 #include <kernel/dpl/DebugP.h>
+#include <kernel/dpl/SystemP.h>
 
 #include "../common/can_app.h"
 #include "config.h"
@@ -37,6 +38,7 @@ void canselftestpoll_main(void *args)
     MCAN_RxBufElement rxMsg;
     MCAN_RxFIFOStatus fifoStatus;
     App_McanLayout layout;
+    int32_t testStatus = SystemP_SUCCESS;
 
     Drivers_open();
     (void)Board_driversOpen();
@@ -57,20 +59,36 @@ void canselftestpoll_main(void *args)
     layout.stdFilt = NULL;
     App_mcanConfig(base, 0U, &layout, 1U);
 
-    for (uint32_t iter = 0U; iter < APP_MCAN_ITERATIONS; iter++) {
+    for (uint32_t iter = 0U; (iter < APP_MCAN_ITERATIONS) && (testStatus == SystemP_SUCCESS); iter++) {
         for (uint32_t j = 0U; j < APP_MCAN_FRAMES; j++) {
             App_mcanBuildFrame(&txMsg[j], j);
             MCAN_writeMsgRam(base, MCAN_MEM_TYPE_FIFO, j, &txMsg[j]);
             const int32_t status = MCAN_txBufAddReq(base, j);
             DebugP_assert(status == RGL_PASS);
-            while ((MCAN_getTxBufTransmissionStatus(base) & (1U << j)) == 0U) {
+            const uint32_t deadline = App_mcanDeadline();
+            while (((MCAN_getTxBufTransmissionStatus(base) & (1U << j)) == 0U) && (App_mcanTimedOut(deadline) == 0U)) {
+            }
+            if ((MCAN_getTxBufTransmissionStatus(base) & (1U << j)) == 0U) {
+                DebugP_logError("Frame %u was not sent within %u ms\r\n", (unsigned)j, (unsigned)APP_MCAN_WAIT_MS);
+                testStatus = SystemP_FAILED;
+                break;
             }
             App_mcanCheckProtocolStatus(base);
         }
+        if (testStatus != SystemP_SUCCESS) {
+            break;
+        }
+        const uint32_t deadline = App_mcanDeadline();
         do {
             fifoStatus.num = 0U;
             MCAN_getRxFIFOStatus(base, &fifoStatus);
-        } while (fifoStatus.fillLvl != APP_MCAN_FRAMES);
+        } while ((fifoStatus.fillLvl != APP_MCAN_FRAMES) && (App_mcanTimedOut(deadline) == 0U));
+        if (fifoStatus.fillLvl != APP_MCAN_FRAMES) {
+            DebugP_logError("%u of %u frames received within %u ms\r\n", (unsigned)fifoStatus.fillLvl,
+                            (unsigned)APP_MCAN_FRAMES, (unsigned)APP_MCAN_WAIT_MS);
+            testStatus = SystemP_FAILED;
+            break;
+        }
         for (uint32_t k = 0U; k < APP_MCAN_FRAMES; k++) {
             App_mcanCheckErrCounters(base);
             fifoStatus.num = 0U;
@@ -81,7 +99,11 @@ void canselftestpoll_main(void *args)
         }
     }
 
-    DebugP_log("All tests have passed!!\r\n");
+    if (testStatus == SystemP_SUCCESS) {
+        DebugP_log("All tests have passed!!\r\n");
+    } else {
+        DebugP_log("Some tests have failed!!\r\n");
+    }
     Board_driversClose();
     Drivers_close();
 }

@@ -3,6 +3,7 @@
 
 #include <kernel/dpl/AddrTranslateP.h>
 #include <hw_access.h>
+#include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>
 #include <kernel/dpl/HwiP.h>
 #include <kernel/dpl/SemaphoreP.h>
@@ -71,6 +72,16 @@ void App_mcanConfig(uint32_t base, uint32_t fdMode, App_McanLayout *layout, uint
     }
 }
 
+uint32_t App_mcanDeadline(void)
+{
+    return ClockP_getTicks() + ClockP_usecToTicks(APP_MCAN_WAIT_MS * 1000U);
+}
+
+uint32_t App_mcanTimedOut(uint32_t deadline)
+{
+    return ((int32_t)(ClockP_getTicks() - deadline) > 0) ? 1U : 0U;
+}
+
 void App_mcanEnableIntr(uint32_t base)
 {
     MCAN_enableIntr(base, MCAN_INTR_MASK_ALL, 1U);
@@ -133,6 +144,8 @@ void App_mcanIrqExchange(uint32_t loopback)
     MCAN_RxBufElement rxMsg;
     MCAN_RxNewDataStatus newDataStatus;
     HwiP_Params hwiPrms;
+    int32_t testStatus = SystemP_SUCCESS;
+    const uint32_t waitTicks = ClockP_usecToTicks(APP_MCAN_WAIT_MS * 1000U);
 
     int32_t status = SemaphoreP_constructBinary(&gMcanTxDoneSem, 0U);
     DebugP_assert(SystemP_SUCCESS == status);
@@ -167,9 +180,18 @@ void App_mcanIrqExchange(uint32_t loopback)
         MCAN_writeMsgRam(gMcanBaseAddr, MCAN_MEM_TYPE_BUF, 0U, &txMsg);
         status = MCAN_txBufAddReq(gMcanBaseAddr, 0U);
         DebugP_assert(status == RGL_PASS);
-        (void)SemaphoreP_pend(&gMcanTxDoneSem, SystemP_WAIT_FOREVER_TICKS);
+        if (SemaphoreP_pend(&gMcanTxDoneSem, waitTicks) != SystemP_SUCCESS) {
+            DebugP_logError("Frame %u was not sent within %u ms\r\n", (unsigned)iter, (unsigned)APP_MCAN_WAIT_MS);
+            testStatus = SystemP_FAILED;
+            break;
+        }
         App_mcanCheckProtocolStatus(gMcanBaseAddr);
-        (void)SemaphoreP_pend(&gMcanRxDoneSem, SystemP_WAIT_FOREVER_TICKS);
+        if (SemaphoreP_pend(&gMcanRxDoneSem, waitTicks) != SystemP_SUCCESS) {
+            DebugP_logError("Frame %u was not received within %u ms\r\n", (unsigned)iter,
+                            (unsigned)APP_MCAN_WAIT_MS);
+            testStatus = SystemP_FAILED;
+            break;
+        }
         App_mcanCheckErrCounters(gMcanBaseAddr);
         MCAN_getNewDataStatus(gMcanBaseAddr, &newDataStatus);
         MCAN_clearNewDataStatus(gMcanBaseAddr, &newDataStatus);
@@ -184,5 +206,9 @@ void App_mcanIrqExchange(uint32_t loopback)
     HwiP_destruct(&gMcanHwiObject);
     SemaphoreP_destruct(&gMcanTxDoneSem);
     SemaphoreP_destruct(&gMcanRxDoneSem);
-    DebugP_log("All tests have passed!!\r\n");
+    if (testStatus == SystemP_SUCCESS) {
+        DebugP_log("All tests have passed!!\r\n");
+    } else {
+        DebugP_log("Some tests have failed!!\r\n");
+    }
 }

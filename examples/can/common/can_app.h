@@ -12,6 +12,10 @@ extern "C" {
 
 #define APP_MCAN_BASE_ADDR (0x53020000U)
 
+/* How long a program waits for a frame to be sent or received before it
+ * gives up with the failure verdict (a frame takes well under 1 ms). */
+#define APP_MCAN_WAIT_MS (100U)
+
 /* The program's message-RAM counts and filters. */
 typedef struct {
     MCAN_MsgRAMConfigParams ram;               /* counts set; offsets computed */
@@ -36,9 +40,14 @@ void App_mcanCheckErrCounters(uint32_t base);
  * `bytes` data bytes match. */
 void App_mcanCompareMsg(const MCAN_TxBufElement *txMsg, const MCAN_RxBufElement *rxMsg, uint32_t idMask,
                         uint32_t bytes);
+/* The tick count at which a wait that starts now gives up, and whether that
+ * time has passed. */
+uint32_t App_mcanDeadline(void);
+uint32_t App_mcanTimedOut(uint32_t deadline);
 /* The interrupt-driven exchange of ten 64-byte FD frames through TX buffer
  * 0 and RX buffer 0 (canselftestirq in internal loopback, canpeerexchange
- * on the bus with the echo node). */
+ * on the bus with the echo node), ending in the verdict: the failure verdict
+ * when a frame is not sent or not received within APP_MCAN_WAIT_MS. */
 void App_mcanIrqExchange(uint32_t loopback);
 
 #ifdef __cplusplus

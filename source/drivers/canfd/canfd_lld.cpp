@@ -14,9 +14,15 @@ constexpr uint32_t kRxBuffersReserved = 64U;
 constexpr uint32_t kRamBytes = MCAN_MSG_RAM_WORDS * 4U;
 constexpr uint32_t kFree = 0xFFFFU;
 constexpr uint32_t kRxQueue = 1U, kTxQueue = 0U;
+// A parameter set counts its arrays in 16 bits: a TX run's first frame is
+// written by the CPU and the others by EDMA, so it holds one frame more.
+constexpr uint32_t kMaxDmaRxFrames = 0xFFFFU;
+constexpr uint32_t kMaxDmaTxFrames = kMaxDmaRxFrames + 1U;
 
 constexpr uint32_t kIntrFifo0New = 0x00000001U;
+constexpr uint32_t kIntrFifo0Lost = 0x00000008U;
 constexpr uint32_t kIntrFifo1New = 0x00000010U;
+constexpr uint32_t kIntrFifo1Lost = 0x00000080U;
 constexpr uint32_t kIntrTc = 0x00000200U;
 constexpr uint32_t kIntrTcf = 0x00000400U;
 constexpr uint32_t kIntrDrx = 0x00080000U;
@@ -143,6 +149,16 @@ int32_t allocSlot(EDMA_Handle edma, const CANFDLLD_EdmaChConfig *cfg, uint32_t c
 bool dmaReady(const CANFDLLD_Object *o)
 {
     return o != nullptr && o->canfdDmaHandle != nullptr && o->canfdDmaChCfg != nullptr;
+}
+
+// A driver object that init has brought up (also when stopped or asleep
+// since).
+bool initialised(const CANFDLLD_Object *o) { return o != nullptr && o->state != CANFDLLD_DriverState_UNINIT; }
+
+// DMA runs need an initialised driver whose EDMA record was opened.
+bool dmaRunReady(const CANFDLLD_Object *o)
+{
+    return initialised(o) && dmaReady(o) && o->canfdDmaChCfg->isOpen == 1U;
 }
 
 void releaseObjectSlot(CANFDLLD_Object *o, CANFDLLD_MessageObject *m)
@@ -301,7 +317,7 @@ int32_t CANFD_lld_deInit(CANFDLLD_Handle handle)
 
 int32_t CANFD_lld_configBitTime(CANFDLLD_Handle handle, const CANFDLLD_MCANBitTimingParams *q)
 {
-    if (handle == nullptr || q == nullptr) {
+    if (!initialised(handle) || q == nullptr) {
         return CANFDLLD_STATUS_INVALID_ARG;
     }
     const uint32_t base = handle->regBaseAddress;
@@ -316,7 +332,7 @@ int32_t CANFD_lld_configBitTime(CANFDLLD_Handle handle, const CANFDLLD_MCANBitTi
 
 int32_t CANFD_lld_createMsgObject(CANFDLLD_Handle handle, CANFDLLD_MsgObjHandle m)
 {
-    if (handle == nullptr || m == nullptr) {
+    if (!initialised(handle) || m == nullptr) {
         return CANFDLLD_STATUS_INVALID_ARG;
     }
     m->ptrCanFdObj = handle;
@@ -366,7 +382,11 @@ int32_t CANFD_lld_createMsgObject(CANFDLLD_Handle handle, CANFDLLD_MsgObjHandle 
     while (b < CANFDLLD_MAX_RX_BUFFERS && handle->rxMapping[b] != nullptr) {
         b++;
     }
-    if (b == CANFDLLD_MAX_RX_BUFFERS) {
+    // The buffer's filter has the buffer's index: it must lie in the
+    // configured list of the object's identifier kind.
+    const bool extended = m->msgIdType == CANFDLLD_MCANXidType_29_BIT;
+    const uint32_t filters = extended ? handle->initParams.msgRAMConfig.lse : handle->initParams.msgRAMConfig.lss;
+    if (b == CANFDLLD_MAX_RX_BUFFERS || b >= filters) {
         releaseObjectSlot(handle, m);
         return CANFDLLD_STATUS_NO_SLOT;
     }
@@ -383,7 +403,7 @@ int32_t CANFD_lld_createMsgObject(CANFDLLD_Handle handle, CANFDLLD_MsgObjHandle 
         }
         event = CANFD_lld_getFilterEventConfig(m->dmaEventNo);
     }
-    if (m->msgIdType == CANFDLLD_MCANXidType_29_BIT) {
+    if (extended) {
         const MCAN_ExtMsgIDFilterElement f = {m->startMsgId & 0x1FFFFFFFU, 7U, b | event, 0U};
         MCAN_lld_addExtMsgIDFilter(base, b, &f);
     } else {
@@ -422,7 +442,7 @@ int32_t CANFD_lld_deleteMsgObject(CANFDLLD_MsgObjHandle m)
 
 int32_t CANFD_lld_setOptions(CANFDLLD_Handle handle, const CANFDLLD_OptionTLV *opt)
 {
-    if (handle == nullptr || opt == nullptr || opt->value == nullptr) {
+    if (!initialised(handle) || opt == nullptr || opt->value == nullptr) {
         return CANFDLLD_STATUS_INVALID_ARG;
     }
     const uint32_t base = handle->regBaseAddress;
@@ -496,26 +516,44 @@ void CANFD_lld_int0Isr(void *args)
         reportTx(o, MCAN_lld_getTxBufTransmissionStatus(base), true);
     }
     if ((flags & kIntrDrx) != 0U) {
+        // Each buffer's element is read before its new-data bit is cleared:
+        // while the bit is set the controller stores no other frame there.
         MCAN_RxNewDataStatus nd{};
         MCAN_lld_getNewDataStatus(base, &nd);
-        MCAN_lld_clearNewDataStatus(base, &nd);
         for (uint32_t b = 0; b < CANFDLLD_MAX_RX_BUFFERS; b++) {
-            CANFDLLD_MessageObject *m = o->rxMapping[b];
-            if ((nd.statusLow & (1U << b)) == 0U || m == nullptr) {
+            if ((nd.statusLow & (1U << b)) == 0U) {
                 continue;
             }
-            m->interruptsRxed++;
-            if (m->enableDmaMode != 1U) {
+            CANFDLLD_MessageObject *m = o->rxMapping[b];
+            const bool read = m != nullptr && m->enableDmaMode != 1U;  // EDMA copied a DMA object's element
+            if (read) {
                 MCAN_lld_readMsgRam(base, MCAN_MEM_TYPE_BUF, m->rxElement, 0U, &o->rxBuffElem);
+            }
+            const MCAN_RxNewDataStatus taken = {1U << b, 0U};
+            MCAN_lld_clearNewDataStatus(base, &taken);
+            if (m != nullptr) {
+                m->interruptsRxed++;
+            }
+            if (read) {
                 CANFD_lld_dataAppCallBack(m, CANFDLLD_Reason_RX);
             }
+        }
+        if (nd.statusHigh != 0U) {
+            const MCAN_RxNewDataStatus high = {0U, nd.statusHigh};  // buffers 32 to 63 map no object
+            MCAN_lld_clearNewDataStatus(base, &high);
         }
     }
     if ((flags & kIntrFifo0New) != 0U) {
         processFIFOElements(o, 0U);
     }
+    if ((flags & kIntrFifo0Lost) != 0U) {
+        CANFD_lld_errStatusAppCallBack(o, CANFDLLD_Reason_RX_FIFO0_MSG_LOST, nullptr);
+    }
     if ((flags & kIntrFifo1New) != 0U) {
         processFIFOElements(o, 1U);
+    }
+    if ((flags & kIntrFifo1Lost) != 0U) {
+        CANFD_lld_errStatusAppCallBack(o, CANFDLLD_Reason_RX_FIFO1_MSG_LOST, nullptr);
     }
     if ((flags & kIntrTcf) != 0U) {
         reportTx(o, MCAN_lld_txBufCancellationStatus(base), false);
@@ -635,7 +673,8 @@ uint32_t CANFD_lld_getFilterEventConfig(uint32_t slot) { return ((slot + 1U) & 7
 int32_t CANFD_lld_writeDma(CANFDLLD_MsgObjHandle m, uint32_t id, CANFDLLD_MCANFrameType frameType, uint32_t length,
                            uint32_t count, const uint8_t *data)
 {
-    if (m == nullptr || data == nullptr || length == 0U || length > MCAN_MAX_PAYLOAD_BYTES || count == 0U) {
+    if (m == nullptr || data == nullptr || length == 0U || length > MCAN_MAX_PAYLOAD_BYTES || count == 0U ||
+        count > kMaxDmaTxFrames) {
         return CANFDLLD_STATUS_INVALID_ARG;
     }
     // A classic frame carries at most 8 bytes.
@@ -643,7 +682,7 @@ int32_t CANFD_lld_writeDma(CANFDLLD_MsgObjHandle m, uint32_t id, CANFDLLD_MCANFr
         return CANFDLLD_STATUS_INVALID_ARG;
     }
     CANFDLLD_Object *o = m->ptrCanFdObj;
-    if (!dmaReady(o) || m->enableDmaMode != 1U || m->txElement >= CANFDLLD_DMA_SLOTS) {
+    if (!dmaRunReady(o) || m->enableDmaMode != 1U || m->txElement >= CANFDLLD_DMA_SLOTS) {
         return CANFDLLD_STATUS_INVALID_ARG;
     }
     const uint32_t base = o->regBaseAddress;
@@ -661,7 +700,7 @@ int32_t CANFD_lld_writeDma(CANFDLLD_MsgObjHandle m, uint32_t id, CANFDLLD_MCANFr
         e.id = (id & 0x7FFU) << 18;
     }
     uint32_t dlc = 0;
-    while (o->mcanDataSize[dlc] < length) {
+    while (dlc < 15U && o->mcanDataSize[dlc] < length) {
         dlc++;
     }
     e.dlc = dlc;
@@ -678,7 +717,7 @@ int32_t CANFD_lld_writeDma(CANFDLLD_MsgObjHandle m, uint32_t id, CANFDLLD_MCANFr
 
 int32_t CANFD_lld_writeDmaTriggerNext(CANFDLLD_MsgObjHandle m)
 {
-    if (m == nullptr || m->ptrCanFdObj == nullptr || m->txElement >= CANFDLLD_MAX_TX_BUFFERS) {
+    if (m == nullptr || !initialised(m->ptrCanFdObj) || m->txElement >= CANFDLLD_MAX_TX_BUFFERS) {
         return CANFDLLD_STATUS_INVALID_ARG;
     }
     CANFDLLD_Object *o = m->ptrCanFdObj;
@@ -692,7 +731,7 @@ int32_t CANFD_lld_writeDmaTriggerNext(CANFDLLD_MsgObjHandle m)
 
 int32_t CANFD_lld_readDmaConfig(CANFDLLD_MsgObjHandle m, uint8_t *data, uint32_t n)
 {
-    if (m == nullptr || data == nullptr || m->ptrCanFdObj == nullptr || n == 0U || !dmaReady(m->ptrCanFdObj) ||
+    if (m == nullptr || data == nullptr || n == 0U || n > kMaxDmaRxFrames || !dmaRunReady(m->ptrCanFdObj) ||
         m->enableDmaMode != 1U || m->dmaEventNo >= CANFDLLD_DMA_SLOTS) {
         return CANFDLLD_STATUS_INVALID_ARG;
     }

@@ -26,7 +26,11 @@ extern "C" {
 #define CANFDLLD_MAX_TX_BUFFERS (32U)
 #define CANFDLLD_MAX_RX_BUFFERS (32U)
 #define CANFDLLD_DMA_SLOTS (3U)
-#define CANFDLLD_INTR_MASK (0x1A080619U)
+/* Interrupt flags the driver enables on line 0: RX FIFO 0 new message and
+ * message lost, RX FIFO 1 new message and message lost, transmission
+ * completed and cancellation finished, dedicated RX buffer, bus-off,
+ * protocol errors in the arbitration and data phases. */
+#define CANFDLLD_INTR_MASK (0x1A080699U)
 
 /* Completion types of the DMA callbacks. */
 #define CANFDLLD_DMA_MORE_FRAMES (1U)
@@ -46,6 +50,9 @@ typedef uint8_t CANFDLLD_Reason;
 #define CANFDLLD_Reason_BUSOFF ((CANFDLLD_Reason)5)
 #define CANFDLLD_Reason_PROTOCOL_ERR_DATA_PHASE ((CANFDLLD_Reason)6)
 #define CANFDLLD_Reason_PROTOCOL_ERR_ARB_PHASE ((CANFDLLD_Reason)7)
+/* A frame bound for a full RX FIFO 0 or 1 was lost (error hook). */
+#define CANFDLLD_Reason_RX_FIFO0_MSG_LOST ((CANFDLLD_Reason)8)
+#define CANFDLLD_Reason_RX_FIFO1_MSG_LOST ((CANFDLLD_Reason)9)
 
 typedef uint8_t CANFDLLD_Option;
 #define CANFDLLD_Option_MCAN_ERROR_COUNTER ((CANFDLLD_Option)0)
@@ -297,7 +304,14 @@ typedef struct CANFDLLD_Object_s {
 
 int32_t CANFD_lld_init(CANFDLLD_Handle handle);
 int32_t CANFD_lld_deInit(CANFDLLD_Handle handle);
+/* Bit timing, message objects and options need a driver object that
+ * CANFD_lld_init has brought up: on one still UNINIT they return
+ * CANFDLLD_STATUS_INVALID_ARG and touch nothing. */
 int32_t CANFD_lld_configBitTime(CANFDLLD_Handle handle, const CANFDLLD_MCANBitTimingParams *bitTimeParams);
+/* An RX object takes the lowest free dedicated RX buffer and the filter of
+ * the same index in the list of its identifier kind; when that index lies
+ * beyond the configured list (lss for 11-bit, lse for 29-bit objects) the
+ * object could never receive and is refused with CANFDLLD_STATUS_NO_SLOT. */
 int32_t CANFD_lld_createMsgObject(CANFDLLD_Handle handle, CANFDLLD_MsgObjHandle msgObj);
 int32_t CANFD_lld_deleteMsgObject(CANFDLLD_MsgObjHandle msgObj);
 int32_t CANFD_lld_setOptions(CANFDLLD_Handle handle, const CANFDLLD_OptionTLV *optionTLV);
@@ -313,6 +327,10 @@ int32_t CANFD_lld_createDmaTxMsgObject(CANFDLLD_Object *ptrCanFdObj, CANFDLLD_Me
 int32_t CANFD_lld_createDmaRxMsgObject(CANFDLLD_Object *ptrCanFdObj, CANFDLLD_MessageObject *ptrCanMsgObj);
 int32_t CANFD_lld_deleteDmaTxMsgObject(CANFDLLD_Object *ptrCanFdObj, CANFDLLD_MessageObject *ptrCanMsgObj);
 int32_t CANFD_lld_deleteDmaRxMsgObject(CANFDLLD_Object *ptrCanFdObj, CANFDLLD_MessageObject *ptrCanMsgObj);
+/* DMA runs need an initialised driver with an open EDMA record
+ * (CANFDLLD_STATUS_INVALID_ARG otherwise). A TX run holds at most 65536
+ * frames, an RX run at most 65535 (the EDMA parameter set's 16-bit count):
+ * longer runs are refused with CANFDLLD_STATUS_INVALID_ARG. */
 int32_t CANFD_lld_writeDma(CANFDLLD_MsgObjHandle handle, uint32_t id, CANFDLLD_MCANFrameType frameType,
                            uint32_t dataLengthPerMsg, uint32_t numMsgs, const uint8_t *data);
 int32_t CANFD_lld_writeDmaTriggerNext(CANFDLLD_MsgObjHandle handle);

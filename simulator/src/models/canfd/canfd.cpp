@@ -20,10 +20,15 @@
 // Transmission: a write of the add-request register marks the requested
 // buffers of the configured TX section pending and clears their
 // transmission-occurred and cancellation-finished bits. While the controller
-// is out of init mode, its clock runs and the bus is idle, the lowest pending
-// buffer goes on the bus: its element is read from message RAM when the frame
-// starts, and the frame takes its time from the nominal and data bit timings
-// (bit time = (BRP + 1) x (3 + TSEG1 + TSEG2) clocks of "clk.mcan.hz").
+// is out of init mode and not bus-off, its clock runs and the bus is idle,
+// the pending buffer of highest priority goes on the bus: among the
+// dedicated buffers, the queue elements (queue mode) and the oldest pending
+// FIFO element (FIFO mode), the one whose identifier would win arbitration
+// (lowest base identifier; a standard frame before an extended one of the
+// same base; a data frame before a remote frame), the lowest buffer number
+// on a tie. Its element is read from message RAM when the frame starts, and
+// the frame takes its time from the nominal and data bit timings (bit time =
+// (BRP + 1) x (3 + TSEG1 + TSEG2) clocks of "clk.mcan.hz").
 // With FD operation (bit 8) off every frame is classic and carries at most 8
 // bytes; with it on, an element's FDF selects FD and BRS switches the data
 // phase to the data bit rate only when bit-rate switching (bit 9) is on.
@@ -33,11 +38,23 @@
 // the completion) and sets the transmission-completed flag when the buffer's
 // transmission interrupt is enabled. A frame nobody acknowledges, or one hit
 // by a protocol error, raises the error flag of its phase, sets the last
-// error code, adds 8 to the transmit error count, and is sent again, or, with
-// automatic retransmission disabled (bit 6), given up: pending cleared,
+// error code, counts in the transmit error count, and is sent again, or,
+// with automatic retransmission disabled (bit 6), given up: pending cleared,
 // cancellation finished set and its flag raised when enabled. A write of the
 // cancellation-request register gives up pending buffers that are not on the
 // bus in the same way.
+//
+// Fault confinement follows ISO 11898-1 for the transmitter: an error adds
+// 8 to the transmit error count, except an acknowledge error of an
+// error-passive transmitter (a node alone on the bus therefore stays at 128,
+// error passive, and never goes bus-off); a successful frame takes 1 off.
+// Error passive above 127, warning from 96; bus-off when the count passes
+// 255 (the count field then reads 255): init is set, the bus-off flag
+// raised. Clearing init starts the recovery: after 128 occurrences of 11
+// recessive nominal bits the counters are 0 and the controller sends again
+// (setting init during the recovery stops it; clearing init starts it
+// afresh). The error-passive and warning flags are raised when those states
+// change, either way; the bus-off flag only on entering bus-off.
 //
 // Loopback: test mode with test bit 4 loops frames back. With bus monitoring
 // (bit 5), internal loopback, nothing reaches the bus; without it, external
@@ -55,19 +72,25 @@
 // buffer given in bits 5:0 of the second identifier field, for an exact
 // match of the first, and raises the filter event whose number stands as a
 // value in bits 8:6 of that field (1 to 3: filter events 0 to 2; 0 and 4 to
-// 7: none). Frames that match no filter go to FIFO 0, FIFO 1 or nowhere as
-// the global filter says, with "accepted without matching filter" set.
-// A FIFO element is written at the put index; a full FIFO in blocking mode
-// loses the frame (message-lost flag), in overwrite mode drops its oldest
-// element. A dedicated buffer sets its new-data bit and the "stored in
-// dedicated buffer" flag, then pulses its filter event's DMA request.
+// 7: none). While a dedicated buffer's new-data bit is set, an element that
+// points at it does not match and filtering goes on: the buffer keeps the
+// frame software has not yet taken. Frames that match no filter go to FIFO
+// 0, FIFO 1 or nowhere as the global filter says, with "accepted without
+// matching filter" set. A FIFO element is written at the put index; a full
+// FIFO in blocking mode loses the frame (message-lost flag), in overwrite
+// mode drops its oldest element. A dedicated buffer sets its new-data bit and
+// the "stored in dedicated buffer" flag, then pulses its filter event's DMA
+// request. With FD operation off the controller cannot take an FD frame:
+// with protocol-exception handling (core control bit 12 clear) it sets the
+// protocol-exception bit and ignores the frame; with it disabled the frame
+// is a form error (last error code 2, receive error count + 1, the
+// arbitration-phase error flag). Either way the frame is not stored and the
+// controller does not acknowledge it.
 //
 // Status: the protocol status reports the last error code of the arbitration
 // and data phases (0 after a good frame; a read sets both back to 7 and
 // clears the protocol-exception bit), error passive, warning and bus-off
-// from the error counters. Bus-off sets init; leaving init clears the
-// counters and bus-off (the recovery sequence of 129 x 11 recessive bits is
-// not timed).
+// from the error counters.
 //
 // The echo node: on the bus, not in loopback. It acknowledges a frame only
 // when the sender's nominal bit rate, and for a bit-rate-switched frame its
@@ -78,20 +101,35 @@
 // The controller receives that answer when it is out of init mode, not in
 // internal loopback, and its own rates are the node's.
 //
-// Fault switches (model settings): "can.busoff" ends the next transmission
-// in bus-off; "can.protocol_errors" N hits the next N transmissions with a
+// Fault switches (model settings): "can.busoff" holds the bus dominant
+// from the data of the next transmission on (a short) until the controller
+// is bus-off: a bit error (in the data phase for bit-rate-switched frames,
+// else in the arbitration phase), then 8 more in the transmit error count
+// for every 8 dominant bits after the error flag until the count passes 255; "can.protocol_errors" N hits the next N transmissions with a
 // stuff error (in the data phase for bit-rate-switched frames, else in the
 // arbitration phase); "can.ack_errors" N leaves the next N frames on the bus
 // unacknowledged; "can.lost_messages" N loses the next N frames bound for an
 // RX FIFO as if it were full.
 //
-// Simplifications: the model works at frame level (no bit stuffing, CRC,
-// arbitration between simultaneous senders: the echo node's answer simply
-// goes first); pending buffers leave in buffer-number order (the real part
-// arbitrates by identifier); the TX event FIFO, the timestamp and timeout
-// counters (they read 0 and the preload), the RAM watchdog, transmitter
-// delay compensation, the high-priority message status and ECC errors are
-// not modelled; the message-RAM initialisation is done at reset.
+// Frame length: every field of ISO 11898-1 is counted, the fixed stuff bits
+// of the FD CRC field and the CRC delimiter included; the bit-rate switch
+// and the CRC delimiter together take one nominal and one data bit whatever
+// the sample points. Dynamic stuff bits are not counted: they depend on the
+// bit pattern of identifier, data and (classic frames) CRC, which the model
+// does not build, so a frame takes its shortest length (up to about a fifth
+// longer on a real bus with stuff-heavy data).
+//
+// Simplifications: the model works at frame level (no CRC, no arbitration
+// between simultaneous senders: the echo node's answer simply goes first;
+// the echo node sends each answer once, also when the controller does not
+// acknowledge it); the receive error count rises only on the form error
+// above; a frame lost to an error takes its whole length and no error frame
+// is timed; pending buffers stay pending through bus-off and leave after the
+// recovery; the TX event
+// FIFO, the timestamp and timeout counters (they read 0 and the preload), the
+// RAM watchdog, transmitter delay compensation, the high-priority message
+// status and ECC errors are not modelled; the message-RAM initialisation is
+// done at reset.
 #include "sim/models/canfd.h"
 
 #include <cstring>
@@ -110,7 +148,9 @@ const Setting kNodeNominal("can.node.nominal_bps", Setting::kInteger,
                            "nominal bit rate of the echo node on the CAN bus (default 1000000)", 1, 10000000);
 const Setting kNodeData("can.node.data_bps", Setting::kInteger,
                         "data bit rate of the echo node on the CAN bus (default 5000000)", 1, 20000000);
-const Setting kBusOff("can.busoff", Setting::kFlag, "the CAN FD controller's next transmission ends in bus-off");
+const Setting kBusOff("can.busoff", Setting::kFlag,
+                      "the CAN bus is held dominant from the data of the CAN FD controller's next transmission "
+                      "until its error count has run to bus-off");
 const Setting kProtocolErrors("can.protocol_errors", Setting::kInteger,
                               "the next N CAN FD transmissions meet a protocol (stuff) error", 0, 1000000);
 const Setting kAckErrors("can.ack_errors", Setting::kInteger,
@@ -178,6 +218,7 @@ constexpr uint32_t kDar = 1u << 6;
 constexpr uint32_t kTestMode = 1u << 7;
 constexpr uint32_t kFdoe = 1u << 8;
 constexpr uint32_t kBrse = 1u << 9;
+constexpr uint32_t kPxhd = 1u << 12;  // protocol-exception handling disabled
 constexpr uint32_t kCccrWritable = 0xFFF7u;
 constexpr uint32_t kCccrProtected = 0xFFE4u;  // bits 2 and 5 to 15
 
@@ -201,7 +242,7 @@ constexpr uint32_t kIrAll = 0x3FFFFFFFu;
 constexpr uint32_t kFifoFlagShift = 4;  // FIFO 1's flags are FIFO 0's shifted
 
 // Protocol status.
-constexpr uint32_t kLecStuff = 1, kLecAck = 3, kLecNoChange = 7;
+constexpr uint32_t kLecStuff = 1, kLecForm = 2, kLecAck = 3, kLecBit0 = 5, kLecNoChange = 7;
 constexpr uint32_t kPsrEp = 1u << 5;
 constexpr uint32_t kPsrEw = 1u << 6;
 constexpr uint32_t kPsrBo = 1u << 7;
@@ -212,19 +253,70 @@ constexpr uint32_t kActIdle = 1, kActReceiver = 2, kActTransmitter = 3;
 constexpr uint32_t kElementWords[8] = {4, 5, 6, 7, 8, 10, 14, 18};
 constexpr uint32_t kDlcBytes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
 
-// Bits of a frame on the wire outside its data field (frame level: no
-// stuff bits): nominal bits before the data phase, data-phase bits besides
-// the data bytes, nominal bits after it (CRC delimiter, acknowledge slot and
-// delimiter, end of frame, intermission).
-constexpr uint32_t kClassicStdHead = 19, kClassicExtHead = 39, kClassicCrc = 16;
+// Bits of a frame on the wire (ISO 11898-1, no dynamic stuff bits).
+// Classic: start of frame, identifier (11, or 11 + SRR + IDE + 18), RTR,
+// IDE or r1, r0 and DLC before the data; CRC (15) and its delimiter after.
+// FD: start of frame, identifier, RRS, IDE, FDF, res and BRS before the data
+// phase; ESI and DLC, then after the data the stuff count (4), the CRC (17
+// up to 16 data bytes, else 21) with its fixed stuff bits (one before the
+// stuff count and one after every four bits that follow: 6, or 7 with the
+// longer CRC), then the CRC delimiter. Both end with the acknowledge slot
+// and delimiter, end of frame (7) and intermission (3).
+constexpr uint32_t kClassicStdHead = 19, kClassicExtHead = 39, kClassicCrc = 15 + 1;
 constexpr uint32_t kFdStdHead = 17, kFdExtHead = 36, kFdDataHead = 5, kFdStuffCount = 4;
+constexpr uint32_t kFdShortCrc = 17, kFdLongCrc = 21, kFdShortCrcFixedStuff = 6, kFdLongCrcFixedStuff = 7;
+constexpr uint32_t kFdShortCrcMaxBytes = 16;
+constexpr uint32_t kCrcDelimiter = 1;
 constexpr uint32_t kTail = 12;
+
+// Fault confinement (ISO 11898-1).
+constexpr uint32_t kErrorStep = 8;
+constexpr uint32_t kWarningLevel = 96, kPassiveLevel = 128, kBusOffAbove = 255;
+constexpr uint32_t kRecoveryRuns = 128, kRecoveryRunBits = 11;
 
 enum class Phase : uint8_t { kIdle, kController, kNode };
 
-class CanFd : public Device {
+// A block of 32-bit registers whose reads return register_value: the
+// controller and its ECC wrapper.
+class RegisterBlock : public Device {
 public:
-    CanFd() : Device("CANFD"), frame_event_(&CanFd::on_frame_end, this) {}
+    using Device::Device;
+
+    // The value of a read, checked for its width and offset (the read's
+    // effect, if any, is the caller's).
+    uint32_t checked_read(uint32_t offset, uint32_t size) const
+    {
+        if (size != 4) {
+            bad_width(offset, size);
+        }
+        bool known = true;
+        const uint32_t v = register_value(offset, &known);
+        if (!known) {
+            unknown_register(offset, size, false);
+        }
+        return v;
+    }
+
+    // kNever for a register whose read has no effect, else 0.
+    Time stable_when_known(uint32_t offset, uint32_t size, bool read_has_effect) const
+    {
+        bool known = true;
+        (void)register_value(offset, &known);
+        return size == 4 && known && !read_has_effect ? kNever : 0;
+    }
+
+protected:
+    // What a read of the register at `offset` returns, without the read's
+    // effect; *known false for an offset that is no register.
+    virtual uint32_t register_value(uint32_t offset, bool *known) const = 0;
+};
+
+class CanFd : public RegisterBlock {
+public:
+    CanFd()
+        : RegisterBlock("CANFD"), frame_event_(&CanFd::on_frame_end, this), recovery_event_(&CanFd::on_recovered, this)
+    {
+    }
 
     void connect() { hz_ = &bus().signal("clk.mcan.hz"); }
 
@@ -233,6 +325,7 @@ public:
     void reset() override
     {
         bus().scheduler().cancel(frame_event_);
+        bus().scheduler().cancel(recovery_event_);
         s_ = State{};
         std::memset(ram_, 0, sizeof ram_);
         bus_frames_.clear();
@@ -248,170 +341,20 @@ public:
 
     uint32_t read(uint32_t offset, uint32_t size) override
     {
-        if (size != 4) {
-            bad_width(offset, size);
-        }
-        switch (offset) {
-        case kWrapperCtrl:
-            return s_.wrapper_ctrl;
-        case kWrapperStat:
-            return kMemInitDone;
-        case kDbtp:
-            return s_.dbtp;
-        case kTest:
-            return s_.test;
-        case kRwd:
-            return s_.rwd;
-        case kCccr:
-            return s_.cccr;
-        case kNbtp:
-            return s_.nbtp;
-        case kTscc:
-            return s_.tscc;
-        case kTscv:
-            return 0;  // the timestamp counter is not modelled
-        case kTocc:
-            return s_.tocc;
-        case kTocv:
-            return s_.tocc >> 16;  // the timeout counter is not modelled: it holds its preload
-        case kEcr:
-            return (s_.tec & 0xFFu) | ((s_.rec & 0x7Fu) << 8) | (s_.tec >= 128 || s_.rec >= 128 ? 1u << 15 : 0u) |
-                   ((s_.cel & 0xFFu) << 16);
-        case kPsr: {
-            const uint32_t v = psr();
-            s_.lec = kLecNoChange;
+        const uint32_t v = checked_read(offset, size);
+        if (offset == kPsr) {
+            s_.lec = kLecNoChange;  // a read resets the last error codes
             s_.dlec = kLecNoChange;
             s_.pxe = false;
-            return v;
         }
-        case kTdcr:
-            return s_.tdcr;
-        case kIr:
-            return s_.ir;
-        case kIe:
-            return s_.ie;
-        case kIls:
-            return s_.ils;
-        case kIle:
-            return s_.ile;
-        case kGfc:
-            return s_.gfc;
-        case kSidfc:
-            return s_.sidfc;
-        case kXidfc:
-            return s_.xidfc;
-        case kXidam:
-            return s_.xidam;
-        case kHpms:
-            return 0;
-        case kNdat1:
-            return static_cast<uint32_t>(s_.ndat);
-        case kNdat2:
-            return static_cast<uint32_t>(s_.ndat >> 32);
-        case kRxf0c:
-            return s_.fifo[0].config;
-        case kRxf0s:
-            return fifo_status(0);
-        case kRxf0a:
-            return s_.fifo[0].ack;
-        case kRxbc:
-            return s_.rxbc;
-        case kRxf1c:
-            return s_.fifo[1].config;
-        case kRxf1s:
-            return fifo_status(1);
-        case kRxf1a:
-            return s_.fifo[1].ack;
-        case kRxesc:
-            return s_.rxesc;
-        case kTxbc:
-            return s_.txbc;
-        case kTxfqs:
-            return txfqs();
-        case kTxesc:
-            return s_.txesc;
-        case kTxbrp:
-            return s_.txbrp;
-        case kTxbar:
-        case kTxbcr:
-            return 0;
-        case kTxbto:
-            return s_.txbto;
-        case kTxbcf:
-            return s_.txbcf;
-        case kTxbtie:
-            return s_.txbtie;
-        case kTxbcie:
-            return s_.txbcie;
-        case kTxefc:
-            return s_.txefc;
-        case kTxefs:
-        case kTxefa:
-            return 0;  // the TX event FIFO is not modelled: it stays empty
-        default:
-            unknown_register(offset, size, false);
-        }
+        return v;
     }
 
     // Reads have no effect but the protocol status register's; frames move
     // only in writes and in the scheduled frame ends.
     Time read_stable_until(uint32_t offset, uint32_t size) const override
     {
-        if (size != 4) {
-            return 0;
-        }
-        switch (offset) {
-        case kPsr:
-            return 0;  // resets the last error codes
-        case kWrapperCtrl:
-        case kWrapperStat:
-        case kDbtp:
-        case kTest:
-        case kRwd:
-        case kCccr:
-        case kNbtp:
-        case kTscc:
-        case kTscv:
-        case kTocc:
-        case kTocv:
-        case kEcr:
-        case kTdcr:
-        case kIr:
-        case kIe:
-        case kIls:
-        case kIle:
-        case kGfc:
-        case kSidfc:
-        case kXidfc:
-        case kXidam:
-        case kHpms:
-        case kNdat1:
-        case kNdat2:
-        case kRxf0c:
-        case kRxf0s:
-        case kRxf0a:
-        case kRxbc:
-        case kRxf1c:
-        case kRxf1s:
-        case kRxf1a:
-        case kRxesc:
-        case kTxbc:
-        case kTxfqs:
-        case kTxesc:
-        case kTxbrp:
-        case kTxbar:
-        case kTxbcr:
-        case kTxbto:
-        case kTxbcf:
-        case kTxbtie:
-        case kTxbcie:
-        case kTxefc:
-        case kTxefs:
-        case kTxefa:
-            return kNever;
-        default:
-            return 0;
-        }
+        return stable_when_known(offset, size, offset == kPsr);
     }
 
     void write(uint32_t offset, uint32_t size, uint32_t value) override
@@ -490,21 +433,14 @@ public:
             s_.ndat &= ~(static_cast<uint64_t>(value) << 32);
             break;
         case kRxf0c:
-            s_.fifo[0].config = protect("RX FIFO 0 configuration", value & 0xFF7FFFFCu);
-            fifo_clear(0);
+        case kRxf0s:
+        case kRxf0a:
+            write_fifo_register(0, offset - kRxf0c, value);
             break;
         case kRxf1c:
-            s_.fifo[1].config = protect("RX FIFO 1 configuration", value & 0xFF7FFFFCu);
-            fifo_clear(1);
-            break;
-        case kRxf0s:
         case kRxf1s:
-            break;  // read-only
-        case kRxf0a:
-            fifo_acknowledge(0, value & 0x3Fu);
-            break;
         case kRxf1a:
-            fifo_acknowledge(1, value & 0x3Fu);
+            write_fifo_register(1, offset - kRxf1c, value);
             break;
         case kRxbc:
             s_.rxbc = protect("RX buffer configuration", value & 0xFFFCu);
@@ -515,6 +451,7 @@ public:
         case kTxbc:
             s_.txbc = protect("TX buffer configuration", value & 0x7F3FFFFCu);
             s_.tx_put = tx_fifo_first();
+            s_.tx_get = tx_fifo_first();
             break;
         case kTxfqs:
             break;  // read-only
@@ -588,11 +525,110 @@ private:
         uint32_t rxbc = 0, rxesc = 0;
         uint32_t txbc = 0, txesc = 0, txefc = 0;
         uint32_t tx_put = 0;
+        uint32_t tx_get = 0;  // the oldest FIFO element (FIFO mode)
         uint32_t txbrp = 0, txbto = 0, txbcf = 0, txbtie = 0, txbcie = 0;
         Phase phase = Phase::kIdle;
         uint32_t tx_buffer = 0;  // the buffer on the bus
         canfd::Frame frame;      // the frame on the bus
     };
+
+    uint32_t register_value(uint32_t offset, bool *known) const override
+    {
+        *known = true;
+        switch (offset) {
+        case kWrapperCtrl:
+            return s_.wrapper_ctrl;
+        case kWrapperStat:
+            return kMemInitDone;
+        case kDbtp:
+            return s_.dbtp;
+        case kTest:
+            return s_.test;
+        case kRwd:
+            return s_.rwd;
+        case kCccr:
+            return s_.cccr;
+        case kNbtp:
+            return s_.nbtp;
+        case kTscc:
+            return s_.tscc;
+        case kTscv:
+            return 0;  // the timestamp counter is not modelled
+        case kTocc:
+            return s_.tocc;
+        case kTocv:
+            return s_.tocc >> 16;  // the timeout counter is not modelled: it holds its preload
+        case kEcr:
+            return (s_.tec > kBusOffAbove ? kBusOffAbove : s_.tec) | ((s_.rec & 0x7Fu) << 8) |
+                   (s_.rec >= kPassiveLevel ? 1u << 15 : 0u) | ((s_.cel & 0xFFu) << 16);
+        case kPsr:
+            return psr();
+        case kTdcr:
+            return s_.tdcr;
+        case kIr:
+            return s_.ir;
+        case kIe:
+            return s_.ie;
+        case kIls:
+            return s_.ils;
+        case kIle:
+            return s_.ile;
+        case kGfc:
+            return s_.gfc;
+        case kSidfc:
+            return s_.sidfc;
+        case kXidfc:
+            return s_.xidfc;
+        case kXidam:
+            return s_.xidam;
+        case kHpms:
+            return 0;
+        case kNdat1:
+            return static_cast<uint32_t>(s_.ndat);
+        case kNdat2:
+            return static_cast<uint32_t>(s_.ndat >> 32);
+        case kRxf0c:
+        case kRxf0s:
+        case kRxf0a:
+            return fifo_register(0, offset - kRxf0c);
+        case kRxbc:
+            return s_.rxbc;
+        case kRxf1c:
+        case kRxf1s:
+        case kRxf1a:
+            return fifo_register(1, offset - kRxf1c);
+        case kRxesc:
+            return s_.rxesc;
+        case kTxbc:
+            return s_.txbc;
+        case kTxfqs:
+            return txfqs();
+        case kTxesc:
+            return s_.txesc;
+        case kTxbrp:
+            return s_.txbrp;
+        case kTxbar:
+        case kTxbcr:
+            return 0;
+        case kTxbto:
+            return s_.txbto;
+        case kTxbcf:
+            return s_.txbcf;
+        case kTxbtie:
+            return s_.txbtie;
+        case kTxbcie:
+            return s_.txbcie;
+        case kTxefc:
+            return s_.txefc;
+        case kTxefs:
+        case kTxefa:
+            return 0;  // the TX event FIFO is not modelled: it stays empty
+        default:
+            *known = false;
+            return 0;
+        }
+    }
+
 
     bool configurable() const { return (s_.cccr & (kInit | kCce)) == (kInit | kCce); }
 
@@ -627,13 +663,15 @@ private:
         }
         if ((v & kInit) == 0) {
             v &= ~kCce;
-            if ((old & kInit) != 0 && s_.bus_off) {
-                s_.bus_off = false;  // recovery, not timed
-                s_.tec = 0;
-                s_.rec = 0;
-            }
         }
         s_.cccr = v;
+        if (s_.bus_off) {
+            if ((v & kInit) != 0) {
+                bus().scheduler().cancel(recovery_event_);
+            } else if ((old & kInit) != 0) {
+                start_recovery();
+            }
+        }
     }
 
     // --- timing --------------------------------------------------------
@@ -654,7 +692,7 @@ private:
         return clocks == 0 ? 0 : hz / clocks;
     }
 
-    // Nominal and data-phase bits of a frame (frame level, no stuff bits).
+    // Nominal and data-phase bits of a frame (no dynamic stuff bits).
     static void frame_bits(const canfd::Frame &f, uint64_t *nominal, uint64_t *data)
     {
         if (!f.fdf) {
@@ -662,11 +700,21 @@ private:
             *data = 0;
             return;
         }
-        const uint64_t crc = f.length <= 16 ? 17 : 21;
-        const uint64_t body = kFdDataHead + 8ull * f.length + kFdStuffCount + crc;
+        const bool short_crc = f.length <= kFdShortCrcMaxBytes;
+        const uint64_t crc_field = kFdStuffCount + (short_crc ? kFdShortCrc + kFdShortCrcFixedStuff
+                                                              : kFdLongCrc + kFdLongCrcFixedStuff);
+        const uint64_t body = kFdDataHead + 8ull * f.length + crc_field;
         const uint64_t head = f.xtd ? kFdExtHead : kFdStdHead;
-        *nominal = head + kTail + (f.brs ? 0 : body);
-        *data = f.brs ? body : 0;
+        if (f.brs) {
+            // The rate switches at the sample point of BRS and back at that
+            // of the CRC delimiter: the two bits take one nominal and one
+            // data bit between them, BRS counted in the head.
+            *nominal = head + kTail;
+            *data = body + kCrcDelimiter;
+        } else {
+            *nominal = head + body + kCrcDelimiter + kTail;
+            *data = 0;
+        }
     }
 
     Time frame_time(const canfd::Frame &f, uint64_t nominal_clocks, uint64_t data_clocks, uint64_t hz) const
@@ -699,7 +747,7 @@ private:
             }
         }
         const bool full = n != 0 && free_level == 0;
-        return (tx_queue_mode() ? 0u : free_level) | ((s_.tx_put & 0x1Fu) << 8) | ((put & 0x1Fu) << 16) |
+        return (tx_queue_mode() ? 0u : free_level) | ((s_.tx_get & 0x1Fu) << 8) | ((put & 0x1Fu) << 16) |
                (full ? 1u << 21 : 0u);
     }
 
@@ -728,6 +776,11 @@ private:
 
     void give_up(uint32_t buffers)
     {
+        for (uint32_t b = 0; b < 32; b++) {
+            if ((buffers >> b & 1u) != 0) {
+                left_fifo(b);
+            }
+        }
         s_.txbrp &= ~buffers;
         s_.txbcf |= buffers;
         if ((buffers & s_.txbcie) != 0) {
@@ -740,24 +793,23 @@ private:
         return (start_field & 0xFFFCu) + kElementWords[size_code & 7u] * 4u * index;
     }
 
+    // The message-RAM word at `offset`; an element the configuration puts
+    // outside the message RAM is a driver fault.
+    const uint8_t *ram_at(uint32_t offset) const
+    {
+        if (offset + 4 > canfd::kRamSize) {
+            fail(Outcome::kModelError, "CANFD: message-RAM element at offset 0x%X lies outside the message RAM",
+                 offset);
+        }
+        return ram_ + offset;
+    }
     uint32_t ram_word(uint32_t offset) const
     {
-        if (offset + 4 > canfd::kRamSize) {
-            fail(Outcome::kModelError, "CANFD: message-RAM element at offset 0x%X lies outside the message RAM",
-                 offset);
-        }
         uint32_t w;
-        std::memcpy(&w, ram_ + offset, 4);
+        std::memcpy(&w, ram_at(offset), 4);
         return w;
     }
-    void set_ram_word(uint32_t offset, uint32_t w)
-    {
-        if (offset + 4 > canfd::kRamSize) {
-            fail(Outcome::kModelError, "CANFD: message-RAM element at offset 0x%X lies outside the message RAM",
-                 offset);
-        }
-        std::memcpy(ram_ + offset, &w, 4);
-    }
+    void set_ram_word(uint32_t offset, uint32_t w) { std::memcpy(ram_ + (ram_at(offset) - ram_), &w, 4); }
 
     canfd::Frame load_tx_element(uint32_t buffer) const
     {
@@ -788,58 +840,162 @@ private:
     }
     bool internal_loopback() const { return loopback() && (s_.cccr & kMon) != 0; }
 
-    // Starts the next frame when the bus is idle.
-    void start_next()
+    // Arbitration order of a TX element: the bits from the identifier to
+    // the IDE bit and the extended identifier, dominant (0) first.
+    uint32_t arbitration_key(uint32_t buffer) const
     {
-        if (s_.phase != Phase::kIdle || (s_.cccr & kInit) != 0 || s_.txbrp == 0) {
+        const uint32_t w0 = ram_word(element_offset(s_.txbc, s_.txesc, buffer));
+        const uint32_t rtr = w0 >> 29 & 1u;
+        if ((w0 >> 30 & 1u) == 0) {
+            return ((w0 >> 18) & 0x7FFu) << 21 | rtr << 20;  // identifier, RTR, IDE 0
+        }
+        const uint32_t id = w0 & 0x1FFFFFFFu;
+        return (id >> 18) << 21 | 1u << 20 | 1u << 19 | (id & 0x3FFFFu) << 1 | rtr;  // base, SRR, IDE, rest, RTR
+    }
+
+    bool in_fifo(uint32_t buffer) const { return !tx_queue_mode() && buffer >= tx_dedicated() && buffer < tx_count(); }
+
+    // The oldest pending FIFO element (32: none).
+    uint32_t fifo_head() const
+    {
+        const uint32_t first = tx_dedicated(), n = tx_count() > first ? tx_count() - first : 0;
+        for (uint32_t k = 0; k < n; k++) {
+            const uint32_t b = first + (s_.tx_get - first + k) % n;
+            if ((s_.txbrp >> b & 1u) != 0) {
+                return b;
+            }
+        }
+        return 32;
+    }
+
+    // A FIFO element that leaves (sent or given up) moves the get index on.
+    void left_fifo(uint32_t buffer)
+    {
+        if (in_fifo(buffer)) {
+            const uint32_t first = tx_dedicated();
+            s_.tx_get = first + (buffer - first + 1) % (tx_count() - first);
+        }
+    }
+
+    // The pending buffer of highest priority (32: none): dedicated buffers,
+    // queue elements and the FIFO's oldest element compete by identifier,
+    // the lowest buffer number first on a tie.
+    uint32_t next_buffer() const
+    {
+        const uint32_t head = fifo_head();
+        uint32_t best = 32, best_key = 0;
+        for (uint32_t b = 0; b < tx_count(); b++) {
+            if ((s_.txbrp >> b & 1u) == 0 || (in_fifo(b) && b != head)) {
+                continue;
+            }
+            const uint32_t key = arbitration_key(b);
+            if (best == 32 || key < best_key) {
+                best = b;
+                best_key = key;
+            }
+        }
+        return best;
+    }
+
+    // Starts the next frame when the bus is idle.
+    // Frames follow each other on the bus's own time line: a frame that
+    // starts when another ends starts at that one's end, not at the core's
+    // time when the event ran.
+    void start_next() { start_next(bus().now()); }
+
+    void start_next(Time at)
+    {
+        if (s_.phase != Phase::kIdle || (s_.cccr & kInit) != 0 || s_.bus_off || s_.txbrp == 0) {
             return;
         }
         const uint64_t hz = hz_->value();
         if (hz == 0 || nominal_clocks() == 0) {
             return;
         }
-        uint32_t b = 0;
-        while ((s_.txbrp >> b & 1u) == 0) {
-            b++;
+        const uint32_t b = next_buffer();
+        if (b >= 32) {
+            return;
         }
         s_.tx_buffer = b;
         s_.frame = load_tx_element(b);
         s_.phase = Phase::kController;
         s_.act = kActTransmitter;
-        bus().scheduler().schedule(frame_event_, bus().now() + frame_time(s_.frame, nominal_clocks(), data_clocks(), hz));
+        bus().scheduler().schedule(frame_event_, at + frame_time(s_.frame, nominal_clocks(), data_clocks(), hz));
     }
 
-    static void on_frame_end(void *self, Time) { static_cast<CanFd *>(self)->frame_end(); }
+    static void on_frame_end(void *self, Time due) { static_cast<CanFd *>(self)->frame_end(due); }
 
-    void frame_end()
+    void frame_end(Time at)
     {
         const Phase phase = s_.phase;
         s_.phase = Phase::kIdle;
         s_.act = kActIdle;
         if (phase == Phase::kController) {
-            controller_frame_end();
+            controller_frame_end(at);
         } else if (phase == Phase::kNode) {
-            canfd::Frame f = s_.frame;
-            f.end = bus().now();
-            bus_frames_.push_back(f);
-            if ((s_.cccr & kInit) == 0 && !internal_loopback() && nominal_bps() == f.nominal_bps &&
-                data_bps() == f.data_bps) {
+            node_frame_end(at);
+        }
+        update();
+        start_next(at);
+    }
+
+    // The echo node's frame: the controller takes part when it is on the
+    // bus at the node's rates.
+    void node_frame_end(Time at)
+    {
+        canfd::Frame f = s_.frame;
+        f.end = at;
+        f.acknowledged = false;
+        if ((s_.cccr & kInit) == 0 && !internal_loopback() && nominal_bps() == f.nominal_bps &&
+            data_bps() == f.data_bps) {
+            if (f.fdf && (s_.cccr & kFdoe) == 0) {
+                foreign_fd_frame();
+            } else {
+                f.acknowledged = true;
+                set_counts(s_.tec, s_.rec > kPassiveLevel - 1 ? kPassiveLevel - 1 : (s_.rec > 0 ? s_.rec - 1 : 0));
                 receive(f);
             }
         }
-        update();
-        start_next();
+        bus_frames_.push_back(f);
     }
 
-    void controller_frame_end()
+    // An FD frame reaches a controller with FD operation off.
+    void foreign_fd_frame()
+    {
+        if ((s_.cccr & kPxhd) == 0) {
+            s_.pxe = true;  // protocol exception: the controller waits for the bus to be idle again
+            return;
+        }
+        s_.lec = kLecForm;  // the recessive FDF bit stands where a classic frame has a dominant one
+        s_.ir |= kIrPea;
+        s_.cel = (s_.cel + 1) & 0xFFu;
+        set_counts(s_.tec, s_.rec + 1);
+    }
+
+    void controller_frame_end(Time at)
     {
         canfd::Frame f = s_.frame;
-        f.end = bus().now();
+        f.end = at;
         const uint32_t bit = 1u << s_.tx_buffer;
         const bool on_bus = !internal_loopback();
         if (busoff_switch_) {
+            // The bus held dominant: a bit error where the frame sends a
+            // recessive data bit, then 8 more for each 8 dominant bits after
+            // the error flag until the count passes 255.
             busoff_switch_ = false;
-            enter_bus_off();
+            if (f.brs) {
+                s_.dlec = kLecBit0;
+                s_.ir |= kIrPed;
+            } else {
+                s_.lec = kLecBit0;
+                s_.ir |= kIrPea;
+            }
+            s_.cel = (s_.cel + 1) & 0xFFu;
+            uint32_t tec = s_.tec;
+            while (tec <= kBusOffAbove) {
+                tec += kErrorStep;
+            }
+            set_counts(tec, s_.rec);
             return;
         }
         if (protocol_errors_ > 0) {
@@ -851,7 +1007,7 @@ private:
                 s_.lec = kLecStuff;
                 s_.ir |= kIrPea;
             }
-            transmit_error(bit);
+            transmit_error(bit, false);
             return;
         }
         bool node_acks = false;
@@ -867,7 +1023,7 @@ private:
         if (!loopback() && !node_acks) {
             s_.lec = kLecAck;
             s_.ir |= kIrPea;
-            transmit_error(bit);
+            transmit_error(bit, true);
             return;
         }
         f.acknowledged = true;
@@ -876,9 +1032,8 @@ private:
         if (f.brs) {
             s_.dlec = 0;
         }
-        if (s_.tec > 0) {
-            s_.tec--;
-        }
+        set_counts(s_.tec > 0 ? s_.tec - 1 : 0, s_.rec);
+        left_fifo(s_.tx_buffer);
         s_.txbrp &= ~bit;
         s_.txbto |= bit;
         if (s_.tx_buffer < 3) {
@@ -891,40 +1046,70 @@ private:
             receive(f);
         }
         if (on_bus && node_acks) {
-            answer(f);
+            answer(f, at);
         }
     }
 
-    void transmit_error(uint32_t bit)
+    // A transmission error: 8 more in the count, except for an acknowledge
+    // error of an error-passive transmitter; the frame is sent again unless
+    // automatic retransmission is off or the controller went bus-off.
+    void transmit_error(uint32_t bit, bool ack_error)
     {
-        s_.tec = s_.tec + 8 > 255 ? 255 : s_.tec + 8;
         s_.cel = (s_.cel + 1) & 0xFFu;
-        error_state();
-        if ((s_.cccr & kDar) != 0) {
+        if (!(ack_error && error_passive())) {
+            set_counts(s_.tec + kErrorStep, s_.rec);
+        }
+        if (!s_.bus_off && (s_.cccr & kDar) != 0) {
             give_up(bit);
         }
     }
 
-    void error_state()
+    bool error_passive() const { return s_.tec >= kPassiveLevel || s_.rec >= kPassiveLevel; }
+    bool error_warning() const { return s_.tec >= kWarningLevel || s_.rec >= kWarningLevel; }
+
+    // New error counts; the state flags follow their changes.
+    void set_counts(uint32_t tec, uint32_t rec)
     {
-        if (s_.tec >= 96 || s_.rec >= 96) {
+        const bool passive = error_passive(), warning = error_warning();
+        s_.tec = tec;
+        s_.rec = rec > 255 ? 255 : rec;
+        if (passive != error_passive()) {
+            s_.ir |= kIrEp;
+        }
+        if (warning != error_warning()) {
             s_.ir |= kIrEw;
         }
-        if (s_.tec >= 128 || s_.rec >= 128) {
-            s_.ir |= kIrEp;
+        if (s_.tec > kBusOffAbove && !s_.bus_off) {
+            s_.bus_off = true;
+            s_.ir |= kIrBo;
+            s_.cccr |= kInit;
         }
     }
 
-    void enter_bus_off()
+    // Clearing init after bus-off: 128 runs of 11 recessive bits on the
+    // idle bus, then error active with both counts 0.
+    void start_recovery()
     {
-        s_.tec = 255;
-        s_.bus_off = true;
-        s_.ir |= kIrBo | kIrEp | kIrEw;
-        s_.cccr |= kInit;
+        const uint64_t hz = hz_->value();
+        if (hz == 0 || nominal_clocks() == 0) {
+            return;  // no clock: the recovery does not run
+        }
+        const uint64_t bits = static_cast<uint64_t>(kRecoveryRuns) * kRecoveryRunBits;
+        bus().scheduler().schedule(recovery_event_, bus().now() + time_of_clock_tick(bits * nominal_clocks(), hz));
+    }
+
+    static void on_recovered(void *self, Time due) { static_cast<CanFd *>(self)->recovered(due); }
+
+    void recovered(Time at)
+    {
+        s_.bus_off = false;
+        set_counts(0, 0);
+        update();
+        start_next(at);
     }
 
     // The echo node answers an acknowledged frame.
-    void answer(const canfd::Frame &f)
+    void answer(const canfd::Frame &f, Time at)
     {
         canfd::Frame e;
         e.from_node = true;
@@ -944,7 +1129,7 @@ private:
         uint64_t nb = 0, db = 0;
         frame_bits(e, &nb, &db);
         const Time dur = nb * (kPicosecondsPerSecond / node_nominal_) + db * (kPicosecondsPerSecond / node_data_);
-        bus().scheduler().schedule(frame_event_, bus().now() + dur);
+        bus().scheduler().schedule(frame_event_, at + dur);
     }
 
     // --- reception -------------------------------------------------------
@@ -985,7 +1170,7 @@ private:
                 continue;
             }
             if (sfec == 7) {
-                if (f.id == id1) {
+                if (f.id == id1 && !holds_new_data(id2)) {
                     *d = Decision{Target::kBuffer, id2 & 0x3Fu, n, false, (id2 >> 6) & 7u};
                     return true;
                 }
@@ -1011,7 +1196,7 @@ private:
                 continue;
             }
             if (efec == 7) {
-                if (masked == id1) {
+                if (masked == id1 && !holds_new_data(id2)) {
                     *d = Decision{Target::kBuffer, id2 & 0x3Fu, n, false, (id2 >> 6) & 7u};
                     return true;
                 }
@@ -1026,6 +1211,10 @@ private:
         }
         return false;
     }
+
+    // A dedicated buffer (bits 5:0 of a filter's second field) whose frame
+    // software has not taken yet.
+    bool holds_new_data(uint32_t field) const { return (s_.ndat >> (field & 0x3Fu) & 1u) != 0; }
 
     static bool id_matches(uint32_t type, uint32_t id, uint32_t id1, uint32_t id2)
     {
@@ -1100,6 +1289,38 @@ private:
         }
     }
 
+    // RX FIFO n's configuration, status and acknowledge registers, at the
+    // same places from each FIFO's configuration register.
+    static constexpr uint32_t kFifoConfig = 0, kFifoStatus = 4, kFifoAck = 8;
+
+    uint32_t fifo_register(uint32_t n, uint32_t reg) const
+    {
+        switch (reg) {
+        case kFifoConfig:
+            return s_.fifo[n].config;
+        case kFifoStatus:
+            return fifo_status(n);
+        default:
+            return s_.fifo[n].ack;
+        }
+    }
+
+    void write_fifo_register(uint32_t n, uint32_t reg, uint32_t value)
+    {
+        switch (reg) {
+        case kFifoConfig:
+            s_.fifo[n].config = protect(n == 0 ? "RX FIFO 0 configuration" : "RX FIFO 1 configuration",
+                                        value & 0xFF7FFFFCu);
+            fifo_clear(n);
+            break;
+        case kFifoAck:
+            fifo_acknowledge(n, value & 0x3Fu);
+            break;
+        default:
+            break;  // status: read-only
+        }
+    }
+
     uint32_t fifo_size(uint32_t n) const { return (s_.fifo[n].config >> 16) & 0x7Fu; }
 
     void fifo_clear(uint32_t n)
@@ -1166,8 +1387,8 @@ private:
 
     uint32_t psr() const
     {
-        return (s_.lec & 7u) | ((s_.act & 3u) << 3) | (s_.tec >= 128 || s_.rec >= 128 ? kPsrEp : 0u) |
-               (s_.tec >= 96 || s_.rec >= 96 ? kPsrEw : 0u) | (s_.bus_off ? kPsrBo : 0u) | ((s_.dlec & 7u) << 8) |
+        return (s_.lec & 7u) | ((s_.act & 3u) << 3) | (error_passive() ? kPsrEp : 0u) |
+               (error_warning() ? kPsrEw : 0u) | (s_.bus_off ? kPsrBo : 0u) | ((s_.dlec & 7u) << 8) |
                (s_.last_esi ? 1u << 11 : 0u) | (s_.last_brs ? 1u << 12 : 0u) | (s_.last_fd ? 1u << 13 : 0u) |
                (s_.pxe ? kPsrPxe : 0u);
     }
@@ -1188,52 +1409,22 @@ private:
     bool busoff_switch_ = false;
     uint32_t protocol_errors_ = 0, ack_errors_ = 0, lost_messages_ = 0;
     Event frame_event_;
+    Event recovery_event_;
 };
 
 // The message-RAM ECC wrapper: register loads complete at once; no errors.
-class CanFdEcc : public Device {
+class CanFdEcc : public RegisterBlock {
 public:
-    CanFdEcc() : Device("CANFD_ECC") {}
+    CanFdEcc() : RegisterBlock("CANFD_ECC") {}
 
     void reset() override { s_ = State{}; }
 
-    uint32_t read(uint32_t offset, uint32_t size) override
-    {
-        if (size != 4) {
-            bad_width(offset, size);
-        }
-        switch (offset) {
-        case kVector:
-            return s_.vector;
-        case kControl:
-            return s_.control;
-        case kSecEnableSet:
-        case kSecEnableClear:
-            return s_.sec_enable;
-        case kDedEnableSet:
-        case kDedEnableClear:
-            return s_.ded_enable;
-        default:
-            unknown_register(offset, size, false);
-        }
-    }
+    uint32_t read(uint32_t offset, uint32_t size) override { return checked_read(offset, size); }
 
+    // Reads have no effect.
     Time read_stable_until(uint32_t offset, uint32_t size) const override
     {
-        if (size != 4) {
-            return 0;
-        }
-        switch (offset) {
-        case kVector:
-        case kControl:
-        case kSecEnableSet:
-        case kSecEnableClear:
-        case kDedEnableSet:
-        case kDedEnableClear:
-            return kNever;
-        default:
-            return 0;
-        }
+        return stable_when_known(offset, size, false);
     }
 
     void write(uint32_t offset, uint32_t size, uint32_t value) override
@@ -1266,6 +1457,26 @@ public:
     }
 
 private:
+    uint32_t register_value(uint32_t offset, bool *known) const override
+    {
+        *known = true;
+        switch (offset) {
+        case kVector:
+            return s_.vector;
+        case kControl:
+            return s_.control;
+        case kSecEnableSet:
+        case kSecEnableClear:
+            return s_.sec_enable;
+        case kDedEnableSet:
+        case kDedEnableClear:
+            return s_.ded_enable;
+        default:
+            *known = false;
+            return 0;
+        }
+    }
+
     static constexpr uint32_t kVector = 0x08, kControl = 0x14, kSecEnableSet = 0x80, kSecEnableClear = 0xC0,
                               kDedEnableSet = 0x180, kDedEnableClear = 0x1C0;
     static constexpr uint32_t kLoaded = 1u << 24;
