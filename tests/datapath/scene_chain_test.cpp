@@ -129,6 +129,22 @@ void usePlanarArray(DPU_DoaProc_HWA_Option_Cfg &map, S &s)
     s.numAntCol = 2;
 }
 
+// The 2 x 4 virtual array of placeTransmitters for either angle unit: row 0
+// positions 0-3, row 1 positions 4-7.
+template <typename S>
+void useVirtualArray(DPU_DoaProc_HWA_Option_Cfg &map, S &s)
+{
+    map.numDopFftParams = 4;
+    map.dopFftCfg[0] = {2, 0, 1, 1, 0, 1};  // virtual antennas 0, 1: row 0, columns 0, 1
+    map.dopFftCfg[1] = {2, 3, 1, 1, 2, 1};  // 3, 4: row 0, columns 2, 3
+    map.dopFftCfg[2] = {2, 2, 3, 1, 4, 2};  // 2, 5: row 1, columns 0, 2
+    map.dopFftCfg[3] = {2, 0, 0, 0, 5, 2};  // row 1, columns 1, 3: no antenna (scale 0)
+    s.elevationFftSize = kElevation;
+    s.angleDimension = 2;
+    s.numAntRow = 2;
+    s.numAntCol = 4;
+}
+
 // The devices and the units of the chain, opened and configured once; every
 // frame then runs the front end and processes (chirpPeriodNs: 0 for the
 // rig's chirp period; maxElevationDeg: the angle unit's elevation view is
@@ -279,17 +295,7 @@ ChainRig::ChainRig(uint32_t chirpPeriodNs, Antennas antennas, float maxElevation
     placeReceivers(layout, tx == 2u ? Antennas::Planar : antennas);
     if (tx == 2u) {
         placeTransmitters(layout);
-        // The 2 x 4 virtual array: row 0 positions 0-3, row 1 positions 4-7.
-        DPU_DoaProc_HWA_Option_Cfg &map = acfg.hwRes.hwaCfg.aoa2dRngGateCfg;
-        map.numDopFftParams = 4;
-        map.dopFftCfg[0] = {2, 0, 1, 1, 0, 1};  // virtual antennas 0, 1: row 0, columns 0, 1
-        map.dopFftCfg[1] = {2, 3, 1, 1, 2, 1};  // 3, 4: row 0, columns 2, 3
-        map.dopFftCfg[2] = {2, 2, 3, 1, 4, 2};  // 2, 5: row 1, columns 0, 2
-        map.dopFftCfg[3] = {2, 0, 0, 0, 5, 2};  // row 1, columns 1, 3: no antenna (scale 0)
-        as.elevationFftSize = kElevation;
-        as.angleDimension = 2;
-        as.numAntRow = 2;
-        as.numAntCol = 4;
+        useVirtualArray(acfg.hwRes.hwaCfg.aoa2dRngGateCfg, as);
     } else if (antennas == Antennas::Planar) {
         usePlanarArray(acfg.hwRes.hwaCfg.aoa2dRngGateCfg, as);
     }
@@ -345,23 +351,36 @@ ChainResult runChain(const std::vector<SceneTarget> &targets, bool interpolate =
 // applies the azimuth field of view and the velocity inclusion threshold.
 // Planar: the L of receivers as in ChainRig, azimuth and elevation (the heat
 // map holds each range-azimuth cell's maximum over elevation, the elevation
-// index matrix the bin of that maximum).
+// index matrix the bin of that maximum). Frames::TimeDivision: two
+// transmitters taking turns chirp by chirp over the L, the uniform 2 x 4
+// virtual array of placeTransmitters, loops of two chirps (half the Doppler
+// bins, the same Doppler step); tdmCompensation turns the unit's per-Doppler-
+// row compensation of the second transmitter on.
 ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityInclusionThr,
-                        Antennas antennas = Antennas::Line)
+                        Antennas antennas = Antennas::Line, Frames frames = Frames::OneTx,
+                        bool tdmCompensation = false)
 {
-    const bool planar = antennas == Antennas::Planar;
+    const bool twoTx = frames == Frames::TimeDivision;
+    const bool planar = antennas == Antennas::Planar || twoTx;
+    const uint32_t tx = twoTx ? 2u : 1u;
+    const uint32_t bins = kChirps / tx;  // Doppler bins (loops)
+    const uint8_t log2Bins = twoTx ? 4u : 5u;
     ChainResult result;
     Devices d = openDevices();
     RangeCase rc;
+    rc.tx = static_cast<uint8_t>(tx);
     rc.rx = kRx;
     rc.samples = kSamples;
-    rc.chirpEvents = kChirps;
+    rc.chirpEvents = static_cast<uint16_t>(bins);
     rc.scaledStages = 7;
     RangeRig range;
     EXPECT_EQ(range.configure(d, rc), SystemP_SUCCESS);
     const fe::ChirpConfig chirps = range.chirpConfig();
     fe::Scene scene;
-    placeReceivers(scene, antennas);
+    placeReceivers(scene, planar ? Antennas::Planar : Antennas::Line);
+    if (twoTx) {
+        placeTransmitters(scene);
+    }
     for (const SceneTarget &t : targets) {
         scene.targets.push_back({t.range, t.velocity, t.azimuthDeg, t.elevationDeg, t.amplitude});
     }
@@ -376,7 +395,7 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     static uint32_t heatMap[kSamples * kAzimuth];
     static uint8_t dopplerIndex[kSamples * kAzimuth * kElevation];
     static uint8_t elevationIndex[kSamples * kAzimuth];
-    for (uint32_t n = 0; n < kRx; ++n) {
+    for (uint32_t n = 0; n < 4u; ++n) {
         gAngleWindow[n] = (n & 1u) ? -131072 : 131072;  // centres the spectrum
     }
     DPU_DoaProc_InitParams dinit{d.hwa};
@@ -404,20 +423,23 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     dcfg.hwRes.dopplerIndexMatrix = {0, sizeof dopplerIndex, dopplerIndex};
     dcfg.hwRes.elevationIndexMatrix = {0, sizeof elevationIndex, elevationIndex};
     DPU_DoaProc_StaticConfig &ds = dcfg.staticCfg;
-    ds.numTxAntennas = 1;
+    ds.numTxAntennas = static_cast<uint8_t>(tx);
     ds.numRxAntennas = kRx;
-    ds.numVirtualAntennas = kRx;
+    ds.numVirtualAntennas = static_cast<uint8_t>(tx * kRx);
     ds.numRangeBins = kSamples;
-    ds.numDopplerChirps = kChirps;
-    ds.numDopplerBins = kChirps;
-    ds.log2NumDopplerBins = 5;
+    ds.numDopplerChirps = static_cast<uint16_t>(bins);
+    ds.numDopplerBins = static_cast<uint16_t>(bins);
+    ds.log2NumDopplerBins = log2Bins;
     ds.azimuthFftSize = kAzimuth;
     ds.elevationFftSize = 1;
     ds.selectCoherentPeakInDopplerDim = 1;
     ds.angleDimension = 1;
     ds.numAntRow = 1;
     ds.numAntCol = kRx;
-    if (planar) {
+    ds.isTdmDopplerCompensationEnabled = tdmCompensation;
+    if (twoTx) {
+        useVirtualArray(dcfg.hwRes.hwaCfg.doaRngGateCfg, ds);
+    } else if (planar) {
         usePlanarArray(dcfg.hwRes.hwaCfg.doaRngGateCfg, ds);
     }
     EXPECT_EQ(DPU_DoaProc_config(doa, &dcfg), SystemP_SUCCESS);
@@ -458,8 +480,8 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     ccfg.dynCfg = {&cc, &fov, &fovRange};
     DPU_CFARProcHWA_StaticConfig &cs = ccfg.staticCfg;
     cs.numRangeBins = kSamples;
-    cs.numDopplerBins = kChirps;
-    cs.log2NumDopplerBins = 5;
+    cs.numDopplerBins = static_cast<uint16_t>(bins);
+    cs.log2NumDopplerBins = log2Bins;
     cs.azimuthFftSize = kAzimuth;
     cs.elevationFftSize = planar ? kElevation : 1;
     cs.angleDimension = planar ? 2 : 1;
@@ -633,6 +655,26 @@ SIM_TEST(SceneToPointCloud, TwoTransmittersInBpmPutSlowTargetsAtTheirAngles)
 SIM_TEST(SceneToPointCloud, DirectionOfArrivalChainGivesTheHeightFromThePlanarArray)
 {
     expectPointsAtTheirElevation(runDoaChain(kElevatedScene, 10.0f, Antennas::Planar), kElevatedScene);
+}
+
+// Two transmitters in time division over the L of receivers (the uniform
+// 2 x 4 virtual array of placeTransmitters) through direction of arrival,
+// with its time-division compensation, and the CFAR point cloud: targets left
+// and right, above and below, approaching and receding land at their azimuth
+// and elevation. Transmitter 1 fires one chirp period after transmitter 0, so
+// a target at Doppler bin d (of 16 loops, 1.95 m/s a bin here) has turned a
+// further pi d / 16 on transmitter 1's virtual antennas (columns 2 and 3 and
+// the upper element of column 2); the compensation turns them back. The
+// targets move at 0 to 6.6 bins either way. Tolerances as for the L: one
+// azimuth bin (2/16 in sine), one elevation step (2/E).
+SIM_TEST(SceneToPointCloud, DirectionOfArrivalChainPutsMovingTargetsOfTwoTransmittersAtTheirAngles)
+{
+    std::vector<SceneTarget> scene = kElevatedScene;
+    const double velocities[] = {0.0, -11.3, 9.6, -7.4, 12.9};
+    for (size_t i = 0; i < scene.size(); ++i) {
+        scene[i].velocity = velocities[i];
+    }
+    expectPointsAtTheirElevation(runDoaChain(scene, 20.0f, Antennas::Planar, Frames::TimeDivision, true), scene);
 }
 
 // An elevation view from -90 up to +5 degrees keeps the targets level with
