@@ -355,13 +355,20 @@ ChainResult runChain(const std::vector<SceneTarget> &targets, bool interpolate =
 // transmitters taking turns chirp by chirp over the L, the uniform 2 x 4
 // virtual array of placeTransmitters, loops of two chirps (half the Doppler
 // bins, the same Doppler step); tdmCompensation turns the unit's per-Doppler-
-// row compensation of the second transmitter on.
+// row compensation of the second transmitter on; interpolate the CFAR unit's
+// azimuth interpolation.
+struct DoaChainOptions {
+    Antennas antennas = Antennas::Line;
+    Frames frames = Frames::OneTx;
+    bool tdmCompensation = false;
+    bool interpolate = false;
+};
+
 ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityInclusionThr,
-                        Antennas antennas = Antennas::Line, Frames frames = Frames::OneTx,
-                        bool tdmCompensation = false)
+                        const DoaChainOptions &o = {})
 {
-    const bool twoTx = frames == Frames::TimeDivision;
-    const bool planar = antennas == Antennas::Planar || twoTx;
+    const bool twoTx = o.frames == Frames::TimeDivision;
+    const bool planar = o.antennas == Antennas::Planar || twoTx;
     const uint32_t tx = twoTx ? 2u : 1u;
     const uint32_t bins = kChirps / tx;  // Doppler bins (loops)
     const uint8_t log2Bins = twoTx ? 4u : 5u;
@@ -436,7 +443,7 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     ds.angleDimension = 1;
     ds.numAntRow = 1;
     ds.numAntCol = kRx;
-    ds.isTdmDopplerCompensationEnabled = tdmCompensation;
+    ds.isTdmDopplerCompensationEnabled = o.tdmCompensation;
     if (twoTx) {
         useVirtualArray(dcfg.hwRes.hwaCfg.doaRngGateCfg, ds);
     } else if (planar) {
@@ -459,6 +466,7 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     cc.sideLobeThresholdScaleQ8 = 128;
     cc.enableLocalMaxRange = true;
     cc.enableLocalMaxAzimuth = true;
+    cc.enableInterpAzimuthDom = o.interpolate;
     DPU_CFARProc_RangeFovCfg fovRange{0.0f, static_cast<float>(result.rangeStep * (kSamples / 2 - 1))};
     DPU_CFARProc_AoaFovCfg fov{static_cast<float>(-kFovDeg), static_cast<float>(kFovDeg), -90, 90};
     DPU_CFARProcHWA_Config ccfg{};
@@ -654,7 +662,7 @@ SIM_TEST(SceneToPointCloud, TwoTransmittersInBpmPutSlowTargetsAtTheirAngles)
 // cloud (the elevation of each range-azimuth cell's maximum).
 SIM_TEST(SceneToPointCloud, DirectionOfArrivalChainGivesTheHeightFromThePlanarArray)
 {
-    expectPointsAtTheirElevation(runDoaChain(kElevatedScene, 10.0f, Antennas::Planar), kElevatedScene);
+    expectPointsAtTheirElevation(runDoaChain(kElevatedScene, 10.0f, {.antennas = Antennas::Planar}), kElevatedScene);
 }
 
 // Two transmitters in time division over the L of receivers (the uniform
@@ -665,8 +673,11 @@ SIM_TEST(SceneToPointCloud, DirectionOfArrivalChainGivesTheHeightFromThePlanarAr
 // a target at Doppler bin d (of 16 loops, 1.95 m/s a bin here) has turned a
 // further pi d / 16 on transmitter 1's virtual antennas (columns 2 and 3 and
 // the upper element of column 2); the compensation turns them back. The
-// targets move at 0 to 6.6 bins either way. Tolerances as for the L: one
-// azimuth bin (2/16 in sine), one elevation step (2/E).
+// targets move at 0 to 6.6 bins either way. Tolerances: the azimuth
+// interpolated between bins (the CFAR unit's parabola through the heat map),
+// within half a bin (1/16 in sine); the elevation as for the L (one step,
+// 2/E). Without the compensation every moving target lands 0.10 to 0.17 off
+// in sine.
 SIM_TEST(SceneToPointCloud, DirectionOfArrivalChainPutsMovingTargetsOfTwoTransmittersAtTheirAngles)
 {
     std::vector<SceneTarget> scene = kElevatedScene;
@@ -674,7 +685,10 @@ SIM_TEST(SceneToPointCloud, DirectionOfArrivalChainPutsMovingTargetsOfTwoTransmi
     for (size_t i = 0; i < scene.size(); ++i) {
         scene[i].velocity = velocities[i];
     }
-    expectPointsAtTheirElevation(runDoaChain(scene, 20.0f, Antennas::Planar, Frames::TimeDivision, true), scene);
+    const ChainResult c = runDoaChain(
+        scene, 20.0f,
+        {.antennas = Antennas::Planar, .frames = Frames::TimeDivision, .tdmCompensation = true, .interpolate = true});
+    expectPointsAtTheirElevation(c, scene, 1.0 / kAzimuth);
 }
 
 // An elevation view from -90 up to +5 degrees keeps the targets level with
