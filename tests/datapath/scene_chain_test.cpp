@@ -20,6 +20,7 @@
 #include <datapath/dpu/trackerproc/trackerproc.h>
 #include <kernel/dpl/SystemP.h>
 
+#include "aoaproc_config.h"
 #include "radar_chain.h"
 #include "sim/cpu.h"
 #include "sim/testing.h"
@@ -752,15 +753,9 @@ Edma_IntrObject gAoaIntr;
 // receivers), reading the selection above.
 DPU_AoAProcHWA_Config aoaConfig(const Devices &d, const DPIF_RadarCube &cube)
 {
-    DPU_AoAProcHWA_Config c{};
-    DPU_AoAProcHWA_EdmaCfg &e = c.hwRes.edmaCfg;
-    e.edmaHandle = d.edma;
-    auto ch = [](uint32_t i) { return DPEDMA_ChanCfg{22u + i, 0, static_cast<uint16_t>(70u + i), 0, 0, 0}; };
-    e.edmaIn_rangeFFT = {ch(0), ch(1)};
-    e.edmaHotSigDoppler = {ch(2), ch(3)};
-    e.edmaIn_dopplerFFT = {ch(4), ch(5)};
-    e.edmaHotSigAoA = {ch(6), ch(7)};
-    e.edmaOut_maxAoA = {{10, 0, 78, 0, 0, 0}, {11, 0, 79, 0, 0, 0}};  // channels the accelerator can raise
+    DPU_AoAProcHWA_Config c = aoaUnitConfig(d, cube,
+                                            {gAoaAngleMat, sizeof gAoaAngleMat, gAoaResult, &gAoaGates, gAoaRangeIdx,
+                                             gAoaCounts, gAoaDopplerIdx, gAoaScratch, kAoaPoints, &gAoaIntr});
     DPU_AoAProcHWA_HwaCfg &h = c.hwRes.hwaCfg;
     h.window = gAoaDopplerWindow;
     h.windowSize = sizeof gAoaDopplerWindow;
@@ -772,14 +767,9 @@ DPU_AoAProcHWA_Config aoaConfig(const Devices &d, const DPIF_RadarCube &cube)
     h.hwaDmaTriggerDoppPong = 5;
     h.hwaDmaTriggerAoAPing = 6;
     h.hwaDmaTriggerAoAPong = 7;
-    c.hwRes.radar_1D_FFT_Cube = cube;
-    c.hwRes.angleMat = {0, sizeof gAoaAngleMat, gAoaAngleMat};
-    c.hwRes.maxVal_elev_azim = gAoaResult;
-    c.hwRes.intrObj = &gAoaIntr;
     DPU_AoAProcHWA_StaticConfig &s = c.staticCfg;
     s.numTxAntennas = 2;
     s.numRxAntennas = 2;
-    s.numVirtualAntennas = 4;
     s.numRangeBins = kSamples;
     s.numDopplerChirps = kChirps;
     s.numDopplerBins = kChirps;
@@ -789,16 +779,6 @@ DPU_AoAProcHWA_Config aoaConfig(const Devices &d, const DPIF_RadarCube &cube)
     s.log2NumAzimuthBins = 5;
     s.elevationFFTSize = kAoaElevation;
     s.log2NumElevationBins = 5;
-    s.numCols_Antenna = 3;
-    s.numRows_Antenna = 2;
-    DPU_AoAProcHWA_maxDetMatrix_Resources &m = c.maxDetmatrix_res;
-    m.rangeGatesCount = &gAoaGates;
-    m.range_idx_arr = gAoaRangeIdx;
-    m.angle_idx_doppler_count_arr = gAoaCounts;
-    m.doppler_idx_arr = gAoaDopplerIdx;
-    m.antenna_array = gAoaScratch;
-    m.max_num_points = kAoaPoints;
-    m.antenna_array_elements = 6;
     return c;
 }
 
