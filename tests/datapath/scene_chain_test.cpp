@@ -21,6 +21,7 @@
 #include <kernel/dpl/SystemP.h>
 
 #include "aoaproc_config.h"
+#include "doaproc_config.h"
 #include "radar_chain.h"
 #include "sim/cpu.h"
 #include "sim/testing.h"
@@ -410,40 +411,13 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     int32_t err = 1;
     DPU_DoaProc_Handle doa = DPU_DoaProc_init(&dinit, &err);
     EXPECT_EQ(err, 0);
-    DPU_DoaProc_Config dcfg{};
-    DPU_DoaProc_EdmaCfg &e = dcfg.hwRes.edmaCfg;
-    e.edmaHandle = d.edma;
-    e.edmaIn.chunk[0] = {20, 0, 75, 0, 0, 0};
-    e.edmaHotSig = {21, 0, 76, 0, 0, 0};
-    e.edmaDetMatOut = {15, 0, 77, 0, 0, 0};  // raised by the accelerator: a channel it can reach
-    e.dopIndMatOut = {23, 0, 78, 0, 0, 0};
-    e.elevIndMatOut = {24, 0, 79, 0, 0, 0};
-    e.intrObj = &gAngleIntr;
-    dcfg.hwRes.hwaCfg.window = gAngleWindow;
-    dcfg.hwRes.hwaCfg.windowSize = sizeof gAngleWindow;
-    dcfg.hwRes.hwaCfg.winRamOffset = 700;
-    dcfg.hwRes.hwaCfg.paramSetStartIdx = 20;
-    dcfg.hwRes.hwaCfg.dmaTrigSrcChan = 7;
-    dcfg.hwRes.hwaCfg.doaRngGateCfg.numDopFftParams = 1;
-    dcfg.hwRes.hwaCfg.doaRngGateCfg.dopFftCfg[0] = {kRx, 0, 1, 1, 0, 1};
+    const DoaFrame frame{static_cast<uint8_t>(tx), kRx, kSamples, static_cast<uint16_t>(bins), kAzimuth};
+    DPU_DoaProc_Config dcfg = doaUnitConfig(d, &gAngleIntr, gAngleWindow, sizeof gAngleWindow, frame);
     dcfg.hwRes.radarCube = range.cfg.hwRes.radarCube;
     dcfg.hwRes.detMatrix = {DPIF_DATAFORMAT_DETMATRIX_U32, sizeof heatMap, heatMap};
     dcfg.hwRes.dopplerIndexMatrix = {0, sizeof dopplerIndex, dopplerIndex};
     dcfg.hwRes.elevationIndexMatrix = {0, sizeof elevationIndex, elevationIndex};
     DPU_DoaProc_StaticConfig &ds = dcfg.staticCfg;
-    ds.numTxAntennas = static_cast<uint8_t>(tx);
-    ds.numRxAntennas = kRx;
-    ds.numVirtualAntennas = static_cast<uint8_t>(tx * kRx);
-    ds.numRangeBins = kSamples;
-    ds.numDopplerChirps = static_cast<uint16_t>(bins);
-    ds.numDopplerBins = static_cast<uint16_t>(bins);
-    ds.log2NumDopplerBins = log2Bins;
-    ds.azimuthFftSize = kAzimuth;
-    ds.elevationFftSize = 1;
-    ds.selectCoherentPeakInDopplerDim = 1;
-    ds.angleDimension = 1;
-    ds.numAntRow = 1;
-    ds.numAntCol = kRx;
     ds.isTdmDopplerCompensationEnabled = o.tdmCompensation;
     if (twoTx) {
         useVirtualArray(dcfg.hwRes.hwaCfg.doaRngGateCfg, ds);
