@@ -8,6 +8,7 @@
 #include <datapath/dpu/aoaproc/aoaproc.h>
 #include <kernel/dpl/SystemP.h>
 
+#include "aoaproc_config.h"
 #include "datapath_test_config.h"
 #include "sim/testing.h"
 
@@ -118,16 +119,10 @@ void writeSelection()
 
 DPU_AoAProcHWA_Config config(const Devices &d, uint32_t numTx, bool is16b)
 {
-    DPU_AoAProcHWA_Config c{};
-    DPU_AoAProcHWA_EdmaCfg &e = c.hwRes.edmaCfg;
-    e.edmaHandle = d.edma;
-    // The output channels are among those the accelerator can trigger (6 to 21).
-    auto ch = [](uint32_t i) { return DPEDMA_ChanCfg{22u + i, 0, static_cast<uint16_t>(70u + i), 0, 0, 0}; };
-    e.edmaIn_rangeFFT = {ch(0), ch(1)};
-    e.edmaHotSigDoppler = {ch(2), ch(3)};
-    e.edmaIn_dopplerFFT = {ch(4), ch(5)};
-    e.edmaHotSigAoA = {ch(6), ch(7)};
-    e.edmaOut_maxAoA = {{10, 0, 78, 0, 0, 0}, {11, 0, 79, 0, 0, 0}};
+    DPU_AoAProcHWA_Config c =
+        aoaUnitConfig(d, {DPIF_DATAFORMAT_RADARCUBE_CHIRP_TX_RX_RANGE, sizeof gCube, gCube},
+                      {gAngleMat, sizeof gAngleMat, gResult, &gGates, gRangeIdx, gCounts, gDopplerIdx, gScratch,
+                       kPoints, &gIntr});
     DPU_AoAProcHWA_HwaCfg &h = c.hwRes.hwaCfg;
     h.window = gWindow;
     h.windowSize = sizeof gWindow;
@@ -138,14 +133,9 @@ DPU_AoAProcHWA_Config config(const Devices &d, uint32_t numTx, bool is16b)
     h.hwaDmaTriggerDoppPong = 1;
     h.hwaDmaTriggerAoAPing = 2;
     h.hwaDmaTriggerAoAPong = 3;
-    c.hwRes.radar_1D_FFT_Cube = {DPIF_DATAFORMAT_RADARCUBE_CHIRP_TX_RX_RANGE, sizeof gCube, gCube};
-    c.hwRes.angleMat = {0, sizeof gAngleMat, gAngleMat};
-    c.hwRes.maxVal_elev_azim = gResult;
-    c.hwRes.intrObj = &gIntr;
     DPU_AoAProcHWA_StaticConfig &s = c.staticCfg;
     s.numTxAntennas = static_cast<uint8_t>(numTx);
     s.numRxAntennas = static_cast<uint8_t>(4 / numTx);
-    s.numVirtualAntennas = 4;
     s.numRangeBins = kRange;
     s.numDopplerChirps = kChirps;
     s.numDopplerBins = kChirps;
@@ -155,16 +145,6 @@ DPU_AoAProcHWA_Config config(const Devices &d, uint32_t numTx, bool is16b)
     s.log2NumAzimuthBins = 3;
     s.elevationFFTSize = kEl;
     s.log2NumElevationBins = 2;
-    s.numCols_Antenna = 3;
-    s.numRows_Antenna = 2;
-    DPU_AoAProcHWA_maxDetMatrix_Resources &m = c.maxDetmatrix_res;
-    m.rangeGatesCount = &gGates;
-    m.range_idx_arr = gRangeIdx;
-    m.angle_idx_doppler_count_arr = gCounts;
-    m.doppler_idx_arr = gDopplerIdx;
-    m.antenna_array = gScratch;
-    m.max_num_points = kPoints;
-    m.antenna_array_elements = 6;
     return c;
 }
 

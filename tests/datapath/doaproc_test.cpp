@@ -9,6 +9,7 @@
 #include <kernel/dpl/SystemP.h>
 
 #include "datapath_test_config.h"
+#include "doaproc_config.h"
 #include "radar_chain.h"
 #include "sim/testing.h"
 
@@ -20,36 +21,14 @@ uint8_t gDopplerIndex[64 * 16];
 int32_t gWindow[4] = {131072, -131072, 131072, -131072};
 Edma_IntrObject gIntr;
 
+// One transmitter, four receivers, 64 range bins, 32 chirps, 16 azimuth
+// bins, on gCube.
 DPU_DoaProc_Config config(const Devices &d)
 {
-    DPU_DoaProc_Config c{};
-    c.hwRes.edmaCfg.edmaHandle = d.edma;
-    c.hwRes.edmaCfg.edmaIn.chunk[0] = {20, 0, 75, 0, 0, 0};
-    c.hwRes.edmaCfg.edmaHotSig = {21, 0, 76, 0, 0, 0};
-    c.hwRes.edmaCfg.edmaDetMatOut = {15, 0, 77, 0, 0, 0};
-    c.hwRes.edmaCfg.dopIndMatOut = {23, 0, 78, 0, 0, 0};
-    c.hwRes.edmaCfg.intrObj = &gIntr;
-    c.hwRes.hwaCfg.window = gWindow;
-    c.hwRes.hwaCfg.windowSize = sizeof gWindow;
-    c.hwRes.hwaCfg.doaRngGateCfg.numDopFftParams = 1;
-    c.hwRes.hwaCfg.doaRngGateCfg.dopFftCfg[0] = {4, 0, 1, 1, 0, 1};
+    DPU_DoaProc_Config c = doaUnitConfig(d, &gIntr, gWindow, sizeof gWindow, {1, 4, 64, 32, 16});
     c.hwRes.radarCube = {DPIF_DATAFORMAT_RADARCUBE_CHIRP_TX_RX_RANGE, sizeof gCube, gCube};
     c.hwRes.detMatrix = {DPIF_DATAFORMAT_DETMATRIX_U32, sizeof gMatrix, gMatrix};
     c.hwRes.dopplerIndexMatrix = {0, sizeof gDopplerIndex, gDopplerIndex};
-    DPU_DoaProc_StaticConfig &s = c.staticCfg;
-    s.numTxAntennas = 1;
-    s.numRxAntennas = 4;
-    s.numVirtualAntennas = 4;
-    s.numRangeBins = 64;
-    s.numDopplerChirps = 32;
-    s.numDopplerBins = 32;
-    s.log2NumDopplerBins = 5;
-    s.azimuthFftSize = 16;
-    s.elevationFftSize = 1;
-    s.selectCoherentPeakInDopplerDim = 1;
-    s.angleDimension = 1;
-    s.numAntRow = 1;
-    s.numAntCol = 4;
     return c;
 }
 
@@ -185,7 +164,6 @@ SIM_TEST(DoaUnit, ElevationOfTheSumsWithSelectionTwo)
     }
     Devices d = openDevices();
     DPU_DoaProc_Config c = config(d);
-    c.hwRes.edmaCfg.elevIndMatOut = {24, 0, 79, 0, 0, 0};
     c.hwRes.hwaCfg.doaRngGateCfg.dopFftCfg[0] = {2, 0, 1, 1, 0, 1};  // receiver r: row r
     c.hwRes.radarCube.dataSize = kRange * kChirps * 2u * 4u;
     c.hwRes.detMatrix = {DPIF_DATAFORMAT_DETMATRIX_U32, sizeof heatMap, heatMap};
@@ -258,26 +236,11 @@ SIM_TEST(DoaUnit, MovingTargetsOfTimeDivisionFramesKeepTheirAzimuth)
     for (uint32_t n = 0; n < kV; ++n) {
         window[n] = (n & 1u) ? -131072 : 131072;  // centres the spectrum
     }
-    DPU_DoaProc_Config c = config(d);
-    c.hwRes.hwaCfg.window = window;
-    c.hwRes.hwaCfg.windowSize = sizeof window;
-    c.hwRes.hwaCfg.winRamOffset = 700;
-    c.hwRes.hwaCfg.paramSetStartIdx = 20;
-    c.hwRes.hwaCfg.dmaTrigSrcChan = 7;
-    c.hwRes.hwaCfg.doaRngGateCfg.dopFftCfg[0] = {kV, 0, 1, 1, 0, 1};  // the six in one row
+    DPU_DoaProc_Config c = doaUnitConfig(d, &gIntr, window, sizeof window, {kTx, kRx, kSamples, kLoops, kN});
     c.hwRes.radarCube = range.cfg.hwRes.radarCube;
     c.hwRes.detMatrix = {DPIF_DATAFORMAT_DETMATRIX_U32, sizeof heatMap, heatMap};
     c.hwRes.dopplerIndexMatrix = {0, sizeof dopplerIndex, dopplerIndex};
     DPU_DoaProc_StaticConfig &s = c.staticCfg;
-    s.numTxAntennas = kTx;
-    s.numRxAntennas = kRx;
-    s.numVirtualAntennas = kV;
-    s.numRangeBins = kSamples;
-    s.numDopplerChirps = kLoops;
-    s.numDopplerBins = kLoops;
-    s.log2NumDopplerBins = 5;
-    s.azimuthFftSize = kN;
-    s.numAntCol = kV;
     s.isTdmDopplerCompensationEnabled = true;
     ASSERT_NO_FATAL_FAILURE(runFrame(d, c));
 

@@ -79,6 +79,17 @@ void runToneCase(const RangeCase &c)
     EDMA_close(d.edma);
 }
 
+// The BPM frames of these tests: two transmitters, four chirp events, the
+// other settings the rig's defaults (one receiver).
+void configureBpm(RangeRig &rig)
+{
+    RangeCase c;
+    c.tx = 2;
+    c.chirpEvents = 4;
+    c.bpm = true;
+    ASSERT_EQ(rig.configure(openDevices(), c), SystemP_SUCCESS);
+}
+
 }  // namespace
 
 SIM_TEST(RangeProc, ToneInEveryRowOfTheCube)
@@ -108,13 +119,9 @@ SIM_TEST(RangeProc, BpmSlotsHoldSumAndDifference)
     // magnitudes 2 cos(theta/2) and 2 sin(theta/2) times one tone's, ratio
     // (1 + e^(j theta)) / (1 - e^(j theta)) = j cot(theta/2): the sum leads
     // the difference by a quarter turn.
-    Devices d = openDevices();
-    RangeCase c;
-    c.tx = 2;
-    c.chirpEvents = 4;
-    c.bpm = true;
     RangeRig rig;
-    ASSERT_EQ(rig.configure(d, c), SystemP_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(configureBpm(rig));
+    const RangeCase &c = rig.c;
     uint8_t sets = 0;
     EXPECT_EQ(DPU_RangeProcHWA_GetNumUsedHwaParamSets(rig.handle, &sets), SystemP_SUCCESS);
     EXPECT_EQ(sets, 4u);
@@ -161,13 +168,9 @@ SIM_TEST(RangeProc, BpmFramesDecodeIntoTheTransmittersSlotsUntilTheTargetMoves)
     const struct {
         double bin, psi;
     } cases[] = {{20, 0.0}, {44, kPi / 4}, {68, kPi / 2}};
-    Devices d = openDevices();
-    RangeCase c;
-    c.tx = 2;
-    c.chirpEvents = 4;
-    c.bpm = true;
     RangeRig rig;
-    ASSERT_EQ(rig.configure(d, c), SystemP_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(configureBpm(rig));
+    const RangeCase &c = rig.c;
     fe::ChirpConfig chirps = rig.chirpConfig();
     chirps.tx_mode = fe::kTxModeBpm;
     const double f0 = chirps.start_freq_mhz * 1e6, lambda0 = kC / f0;

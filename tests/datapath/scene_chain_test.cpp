@@ -20,6 +20,8 @@
 #include <datapath/dpu/trackerproc/trackerproc.h>
 #include <kernel/dpl/SystemP.h>
 
+#include "aoaproc_config.h"
+#include "doaproc_config.h"
 #include "radar_chain.h"
 #include "sim/cpu.h"
 #include "sim/testing.h"
@@ -127,6 +129,22 @@ void usePlanarArray(DPU_DoaProc_HWA_Option_Cfg &map, S &s)
     s.angleDimension = 2;
     s.numAntRow = 2;
     s.numAntCol = 2;
+}
+
+// The 2 x 4 virtual array of placeTransmitters for either angle unit: row 0
+// positions 0-3, row 1 positions 4-7.
+template <typename S>
+void useVirtualArray(DPU_DoaProc_HWA_Option_Cfg &map, S &s)
+{
+    map.numDopFftParams = 4;
+    map.dopFftCfg[0] = {2, 0, 1, 1, 0, 1};  // virtual antennas 0, 1: row 0, columns 0, 1
+    map.dopFftCfg[1] = {2, 3, 1, 1, 2, 1};  // 3, 4: row 0, columns 2, 3
+    map.dopFftCfg[2] = {2, 2, 3, 1, 4, 2};  // 2, 5: row 1, columns 0, 2
+    map.dopFftCfg[3] = {2, 0, 0, 0, 5, 2};  // row 1, columns 1, 3: no antenna (scale 0)
+    s.elevationFftSize = kElevation;
+    s.angleDimension = 2;
+    s.numAntRow = 2;
+    s.numAntCol = 4;
 }
 
 // The devices and the units of the chain, opened and configured once; every
@@ -279,17 +297,7 @@ ChainRig::ChainRig(uint32_t chirpPeriodNs, Antennas antennas, float maxElevation
     placeReceivers(layout, tx == 2u ? Antennas::Planar : antennas);
     if (tx == 2u) {
         placeTransmitters(layout);
-        // The 2 x 4 virtual array: row 0 positions 0-3, row 1 positions 4-7.
-        DPU_DoaProc_HWA_Option_Cfg &map = acfg.hwRes.hwaCfg.aoa2dRngGateCfg;
-        map.numDopFftParams = 4;
-        map.dopFftCfg[0] = {2, 0, 1, 1, 0, 1};  // virtual antennas 0, 1: row 0, columns 0, 1
-        map.dopFftCfg[1] = {2, 3, 1, 1, 2, 1};  // 3, 4: row 0, columns 2, 3
-        map.dopFftCfg[2] = {2, 2, 3, 1, 4, 2};  // 2, 5: row 1, columns 0, 2
-        map.dopFftCfg[3] = {2, 0, 0, 0, 5, 2};  // row 1, columns 1, 3: no antenna (scale 0)
-        as.elevationFftSize = kElevation;
-        as.angleDimension = 2;
-        as.numAntRow = 2;
-        as.numAntCol = 4;
+        useVirtualArray(acfg.hwRes.hwaCfg.aoa2dRngGateCfg, as);
     } else if (antennas == Antennas::Planar) {
         usePlanarArray(acfg.hwRes.hwaCfg.aoa2dRngGateCfg, as);
     }
@@ -345,23 +353,43 @@ ChainResult runChain(const std::vector<SceneTarget> &targets, bool interpolate =
 // applies the azimuth field of view and the velocity inclusion threshold.
 // Planar: the L of receivers as in ChainRig, azimuth and elevation (the heat
 // map holds each range-azimuth cell's maximum over elevation, the elevation
-// index matrix the bin of that maximum).
+// index matrix the bin of that maximum). Frames::TimeDivision: two
+// transmitters taking turns chirp by chirp over the L, the uniform 2 x 4
+// virtual array of placeTransmitters, loops of two chirps (half the Doppler
+// bins, the same Doppler step); tdmCompensation turns the unit's per-Doppler-
+// row compensation of the second transmitter on; interpolate the CFAR unit's
+// azimuth interpolation.
+struct DoaChainOptions {
+    Antennas antennas = Antennas::Line;
+    Frames frames = Frames::OneTx;
+    bool tdmCompensation = false;
+    bool interpolate = false;
+};
+
 ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityInclusionThr,
-                        Antennas antennas = Antennas::Line)
+                        const DoaChainOptions &o = {})
 {
-    const bool planar = antennas == Antennas::Planar;
+    const bool twoTx = o.frames == Frames::TimeDivision;
+    const bool planar = o.antennas == Antennas::Planar || twoTx;
+    const uint32_t tx = twoTx ? 2u : 1u;
+    const uint32_t bins = kChirps / tx;  // Doppler bins (loops)
+    const uint8_t log2Bins = twoTx ? 4u : 5u;
     ChainResult result;
     Devices d = openDevices();
     RangeCase rc;
+    rc.tx = static_cast<uint8_t>(tx);
     rc.rx = kRx;
     rc.samples = kSamples;
-    rc.chirpEvents = kChirps;
+    rc.chirpEvents = static_cast<uint16_t>(bins);
     rc.scaledStages = 7;
     RangeRig range;
     EXPECT_EQ(range.configure(d, rc), SystemP_SUCCESS);
     const fe::ChirpConfig chirps = range.chirpConfig();
     fe::Scene scene;
-    placeReceivers(scene, antennas);
+    placeReceivers(scene, planar ? Antennas::Planar : Antennas::Line);
+    if (twoTx) {
+        placeTransmitters(scene);
+    }
     for (const SceneTarget &t : targets) {
         scene.targets.push_back({t.range, t.velocity, t.azimuthDeg, t.elevationDeg, t.amplitude});
     }
@@ -376,48 +404,24 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     static uint32_t heatMap[kSamples * kAzimuth];
     static uint8_t dopplerIndex[kSamples * kAzimuth * kElevation];
     static uint8_t elevationIndex[kSamples * kAzimuth];
-    for (uint32_t n = 0; n < kRx; ++n) {
+    for (uint32_t n = 0; n < 4u; ++n) {
         gAngleWindow[n] = (n & 1u) ? -131072 : 131072;  // centres the spectrum
     }
     DPU_DoaProc_InitParams dinit{d.hwa};
     int32_t err = 1;
     DPU_DoaProc_Handle doa = DPU_DoaProc_init(&dinit, &err);
     EXPECT_EQ(err, 0);
-    DPU_DoaProc_Config dcfg{};
-    DPU_DoaProc_EdmaCfg &e = dcfg.hwRes.edmaCfg;
-    e.edmaHandle = d.edma;
-    e.edmaIn.chunk[0] = {20, 0, 75, 0, 0, 0};
-    e.edmaHotSig = {21, 0, 76, 0, 0, 0};
-    e.edmaDetMatOut = {15, 0, 77, 0, 0, 0};  // raised by the accelerator: a channel it can reach
-    e.dopIndMatOut = {23, 0, 78, 0, 0, 0};
-    e.elevIndMatOut = {24, 0, 79, 0, 0, 0};
-    e.intrObj = &gAngleIntr;
-    dcfg.hwRes.hwaCfg.window = gAngleWindow;
-    dcfg.hwRes.hwaCfg.windowSize = sizeof gAngleWindow;
-    dcfg.hwRes.hwaCfg.winRamOffset = 700;
-    dcfg.hwRes.hwaCfg.paramSetStartIdx = 20;
-    dcfg.hwRes.hwaCfg.dmaTrigSrcChan = 7;
-    dcfg.hwRes.hwaCfg.doaRngGateCfg.numDopFftParams = 1;
-    dcfg.hwRes.hwaCfg.doaRngGateCfg.dopFftCfg[0] = {kRx, 0, 1, 1, 0, 1};
+    const DoaFrame frame{static_cast<uint8_t>(tx), kRx, kSamples, static_cast<uint16_t>(bins), kAzimuth};
+    DPU_DoaProc_Config dcfg = doaUnitConfig(d, &gAngleIntr, gAngleWindow, sizeof gAngleWindow, frame);
     dcfg.hwRes.radarCube = range.cfg.hwRes.radarCube;
     dcfg.hwRes.detMatrix = {DPIF_DATAFORMAT_DETMATRIX_U32, sizeof heatMap, heatMap};
     dcfg.hwRes.dopplerIndexMatrix = {0, sizeof dopplerIndex, dopplerIndex};
     dcfg.hwRes.elevationIndexMatrix = {0, sizeof elevationIndex, elevationIndex};
     DPU_DoaProc_StaticConfig &ds = dcfg.staticCfg;
-    ds.numTxAntennas = 1;
-    ds.numRxAntennas = kRx;
-    ds.numVirtualAntennas = kRx;
-    ds.numRangeBins = kSamples;
-    ds.numDopplerChirps = kChirps;
-    ds.numDopplerBins = kChirps;
-    ds.log2NumDopplerBins = 5;
-    ds.azimuthFftSize = kAzimuth;
-    ds.elevationFftSize = 1;
-    ds.selectCoherentPeakInDopplerDim = 1;
-    ds.angleDimension = 1;
-    ds.numAntRow = 1;
-    ds.numAntCol = kRx;
-    if (planar) {
+    ds.isTdmDopplerCompensationEnabled = o.tdmCompensation;
+    if (twoTx) {
+        useVirtualArray(dcfg.hwRes.hwaCfg.doaRngGateCfg, ds);
+    } else if (planar) {
         usePlanarArray(dcfg.hwRes.hwaCfg.doaRngGateCfg, ds);
     }
     EXPECT_EQ(DPU_DoaProc_config(doa, &dcfg), SystemP_SUCCESS);
@@ -437,6 +441,7 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     cc.sideLobeThresholdScaleQ8 = 128;
     cc.enableLocalMaxRange = true;
     cc.enableLocalMaxAzimuth = true;
+    cc.enableInterpAzimuthDom = o.interpolate;
     DPU_CFARProc_RangeFovCfg fovRange{0.0f, static_cast<float>(result.rangeStep * (kSamples / 2 - 1))};
     DPU_CFARProc_AoaFovCfg fov{static_cast<float>(-kFovDeg), static_cast<float>(kFovDeg), -90, 90};
     DPU_CFARProcHWA_Config ccfg{};
@@ -458,8 +463,8 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     ccfg.dynCfg = {&cc, &fov, &fovRange};
     DPU_CFARProcHWA_StaticConfig &cs = ccfg.staticCfg;
     cs.numRangeBins = kSamples;
-    cs.numDopplerBins = kChirps;
-    cs.log2NumDopplerBins = 5;
+    cs.numDopplerBins = static_cast<uint16_t>(bins);
+    cs.log2NumDopplerBins = log2Bins;
     cs.azimuthFftSize = kAzimuth;
     cs.elevationFftSize = planar ? kElevation : 1;
     cs.angleDimension = planar ? 2 : 1;
@@ -632,7 +637,33 @@ SIM_TEST(SceneToPointCloud, TwoTransmittersInBpmPutSlowTargetsAtTheirAngles)
 // cloud (the elevation of each range-azimuth cell's maximum).
 SIM_TEST(SceneToPointCloud, DirectionOfArrivalChainGivesTheHeightFromThePlanarArray)
 {
-    expectPointsAtTheirElevation(runDoaChain(kElevatedScene, 10.0f, Antennas::Planar), kElevatedScene);
+    expectPointsAtTheirElevation(runDoaChain(kElevatedScene, 10.0f, {.antennas = Antennas::Planar}), kElevatedScene);
+}
+
+// Two transmitters in time division over the L of receivers (the uniform
+// 2 x 4 virtual array of placeTransmitters) through direction of arrival,
+// with its time-division compensation, and the CFAR point cloud: targets left
+// and right, above and below, approaching and receding land at their azimuth
+// and elevation. Transmitter 1 fires one chirp period after transmitter 0, so
+// a target at Doppler bin d (of 16 loops, 1.95 m/s a bin here) has turned a
+// further pi d / 16 on transmitter 1's virtual antennas (columns 2 and 3 and
+// the upper element of column 2); the compensation turns them back. The
+// targets move at 0 to 6.6 bins either way. Tolerances: the azimuth
+// interpolated between bins (the CFAR unit's parabola through the heat map),
+// within half a bin (1/16 in sine); the elevation as for the L (one step,
+// 2/E). Without the compensation every moving target lands 0.10 to 0.17 off
+// in sine.
+SIM_TEST(SceneToPointCloud, DirectionOfArrivalChainPutsMovingTargetsOfTwoTransmittersAtTheirAngles)
+{
+    std::vector<SceneTarget> scene = kElevatedScene;
+    const double velocities[] = {0.0, -11.3, 9.6, -7.4, 12.9};
+    for (size_t i = 0; i < scene.size(); ++i) {
+        scene[i].velocity = velocities[i];
+    }
+    const ChainResult c = runDoaChain(
+        scene, 20.0f,
+        {.antennas = Antennas::Planar, .frames = Frames::TimeDivision, .tdmCompensation = true, .interpolate = true});
+    expectPointsAtTheirElevation(c, scene, 1.0 / kAzimuth);
 }
 
 // An elevation view from -90 up to +5 degrees keeps the targets level with
@@ -696,15 +727,9 @@ Edma_IntrObject gAoaIntr;
 // receivers), reading the selection above.
 DPU_AoAProcHWA_Config aoaConfig(const Devices &d, const DPIF_RadarCube &cube)
 {
-    DPU_AoAProcHWA_Config c{};
-    DPU_AoAProcHWA_EdmaCfg &e = c.hwRes.edmaCfg;
-    e.edmaHandle = d.edma;
-    auto ch = [](uint32_t i) { return DPEDMA_ChanCfg{22u + i, 0, static_cast<uint16_t>(70u + i), 0, 0, 0}; };
-    e.edmaIn_rangeFFT = {ch(0), ch(1)};
-    e.edmaHotSigDoppler = {ch(2), ch(3)};
-    e.edmaIn_dopplerFFT = {ch(4), ch(5)};
-    e.edmaHotSigAoA = {ch(6), ch(7)};
-    e.edmaOut_maxAoA = {{10, 0, 78, 0, 0, 0}, {11, 0, 79, 0, 0, 0}};  // channels the accelerator can raise
+    DPU_AoAProcHWA_Config c = aoaUnitConfig(d, cube,
+                                            {gAoaAngleMat, sizeof gAoaAngleMat, gAoaResult, &gAoaGates, gAoaRangeIdx,
+                                             gAoaCounts, gAoaDopplerIdx, gAoaScratch, kAoaPoints, &gAoaIntr});
     DPU_AoAProcHWA_HwaCfg &h = c.hwRes.hwaCfg;
     h.window = gAoaDopplerWindow;
     h.windowSize = sizeof gAoaDopplerWindow;
@@ -716,14 +741,9 @@ DPU_AoAProcHWA_Config aoaConfig(const Devices &d, const DPIF_RadarCube &cube)
     h.hwaDmaTriggerDoppPong = 5;
     h.hwaDmaTriggerAoAPing = 6;
     h.hwaDmaTriggerAoAPong = 7;
-    c.hwRes.radar_1D_FFT_Cube = cube;
-    c.hwRes.angleMat = {0, sizeof gAoaAngleMat, gAoaAngleMat};
-    c.hwRes.maxVal_elev_azim = gAoaResult;
-    c.hwRes.intrObj = &gAoaIntr;
     DPU_AoAProcHWA_StaticConfig &s = c.staticCfg;
     s.numTxAntennas = 2;
     s.numRxAntennas = 2;
-    s.numVirtualAntennas = 4;
     s.numRangeBins = kSamples;
     s.numDopplerChirps = kChirps;
     s.numDopplerBins = kChirps;
@@ -733,16 +753,6 @@ DPU_AoAProcHWA_Config aoaConfig(const Devices &d, const DPIF_RadarCube &cube)
     s.log2NumAzimuthBins = 5;
     s.elevationFFTSize = kAoaElevation;
     s.log2NumElevationBins = 5;
-    s.numCols_Antenna = 3;
-    s.numRows_Antenna = 2;
-    DPU_AoAProcHWA_maxDetMatrix_Resources &m = c.maxDetmatrix_res;
-    m.rangeGatesCount = &gAoaGates;
-    m.range_idx_arr = gAoaRangeIdx;
-    m.angle_idx_doppler_count_arr = gAoaCounts;
-    m.doppler_idx_arr = gAoaDopplerIdx;
-    m.antenna_array = gAoaScratch;
-    m.max_num_points = kAoaPoints;
-    m.antenna_array_elements = 6;
     return c;
 }
 

@@ -65,6 +65,26 @@ protected:
         }
     }
 
+    // Major motion only, one point enough for a cluster and for the MAJOR
+    // state; returns the scenery for the test to place sensor and boxes.
+    mpdProc_SceneryParams &onePointMakesMajorMotion()
+    {
+        cfg.staticCfg.motionMode = MPD_MOTION_MODE_MAJOR;
+        cfg.staticCfg.clusterParams.minPoints = 1;
+        cfg.staticCfg.majorStateParamCfg.pointThre1 = 1;
+        return cfg.staticCfg.sceneryParams;
+    }
+
+    // Configures the unit and processes one frame of the single point p.
+    void processOnePoint(const DPIF_PointCloudCartesianExt &p)
+    {
+        ASSERT_EQ(0, DPU_MpdProc_config(h, &cfg));
+        numMajor = 1;
+        major[0] = p;
+        DPU_MpdProc_OutParams out{zoneState};
+        ASSERT_EQ(0, DPU_MpdProc_process(h, &out));
+    }
+
     // One frame with nMajor walking points and nMinor still points in zone 0.
     // In mode 3 the minor points follow the major points in one array.
     int frame(int nMajor, int nMinor)
@@ -171,10 +191,7 @@ TEST_F(MpdScene, HistoryHoldsTheLastBufferSizeFrames)
 // position before clustering; a centroid on a box edge counts.
 TEST_F(MpdScene, ZonesAreJudgedInWorldCoordinates)
 {
-    cfg.staticCfg.motionMode = MPD_MOTION_MODE_MAJOR;
-    cfg.staticCfg.clusterParams.minPoints = 1;
-    cfg.staticCfg.majorStateParamCfg.pointThre1 = 1;
-    mpdProc_SceneryParams &s = cfg.staticCfg.sceneryParams;
+    mpdProc_SceneryParams &s = onePointMakesMajorMotion();
     s.sensorPosition = {1.0f, 0.5f, 2.0f};
     s.sensorOrientation = {0.0f, 30.0f};
     s.numBoundaryBoxes = 3;
@@ -182,11 +199,7 @@ TEST_F(MpdScene, ZonesAreJudgedInWorldCoordinates)
     s.boundaryBox[0] = {0.5f, 1.5f, 2.1f, 2.4f, 0.0f, 0.0f};
     s.boundaryBox[1] = {0.5f, 1.5f, 2.4f, 2.7f, 0.0f, 0.0f};  // where it would be without the tilt
     s.boundaryBox[2] = {0.0f, 1.0f, 2.0f, 2.4f, 0.0f, 0.0f};  // x = 1.0 on its edge
-    ASSERT_EQ(0, DPU_MpdProc_config(h, &cfg));
-    numMajor = 1;
-    major[0] = {0.0f, 2.0f, 0.0f, 0.0f, 5.0f, 0.0f};
-    DPU_MpdProc_OutParams out{zoneState};
-    ASSERT_EQ(0, DPU_MpdProc_process(h, &out));
+    ASSERT_NO_FATAL_FAILURE(processOnePoint({0.0f, 2.0f, 0.0f, 0.0f, 5.0f, 0.0f}));
     EXPECT_EQ(MPD_STATE_MAJOR, zones[0].state);
     EXPECT_EQ(MPD_STATE_EMPTY, zones[1].state);
     EXPECT_EQ(MPD_STATE_MAJOR, zones[2].state);
@@ -199,22 +212,16 @@ TEST_F(MpdScene, ZonesAreJudgedInWorldCoordinates)
 // y = 2 m; tilting the other way would put it at 2.73 m.
 TEST_F(MpdScene, TiltedSensorSeesAPointOnTheFloorWhereItIs)
 {
-    cfg.staticCfg.motionMode = MPD_MOTION_MODE_MAJOR;
-    cfg.staticCfg.clusterParams.minPoints = 1;
-    cfg.staticCfg.majorStateParamCfg.pointThre1 = 1;
-    mpdProc_SceneryParams &s = cfg.staticCfg.sceneryParams;
+    mpdProc_SceneryParams &s = onePointMakesMajorMotion();
     s.sensorPosition = {0.0f, 0.0f, 2.0f};
     s.sensorOrientation = {0.0f, 30.0f};
     s.numBoundaryBoxes = 2;
     s.boundaryBox[0] = {-0.5f, 0.5f, 1.8f, 2.2f, 0.0f, 0.0f};
     s.boundaryBox[1] = {-0.5f, 0.5f, 2.5f, 2.9f, 0.0f, 0.0f};
-    ASSERT_EQ(0, DPU_MpdProc_config(h, &cfg));
     const double t = 30.0 * 3.14159265358979323846 / 180.0;
-    numMajor = 1;
-    major[0] = {0.0f, static_cast<float>(2.0 * std::cos(t) + 2.0 * std::sin(t)),
-                static_cast<float>(2.0 * std::sin(t) - 2.0 * std::cos(t)), 0.0f, 5.0f, 0.0f};
-    DPU_MpdProc_OutParams out{zoneState};
-    ASSERT_EQ(0, DPU_MpdProc_process(h, &out));
+    ASSERT_NO_FATAL_FAILURE(processOnePoint({0.0f, static_cast<float>(2.0 * std::cos(t) + 2.0 * std::sin(t)),
+                                             static_cast<float>(2.0 * std::sin(t) - 2.0 * std::cos(t)), 0.0f, 5.0f,
+                                             0.0f}));
     EXPECT_EQ(MPD_STATE_MAJOR, zones[0].state);
     EXPECT_EQ(MPD_STATE_EMPTY, zones[1].state);
 }
