@@ -434,6 +434,32 @@ SIM_TEST(NorChip, BusyLastsTheDeclaredTime)
     }
 }
 
+// At its maximum times the chip takes the erase multiplier (basic table word
+// 10) for a chip erase and the program multiplier (word 11) for a page.
+SIM_TEST(NorChip, MaximumChipEraseTakesTheEraseMultiplier)
+{
+    withSetting("qspi.flash.max-times");
+    withSfdp([](std::vector<uint8_t> &sfdp) {
+        sfdp[0x30 + 4 * 9] = (sfdp[0x30 + 4 * 9] & 0xF0u) | 0x0Fu;    // erase: x 32
+        sfdp[0x30 + 4 * 10] = (sfdp[0x30 + 4 * 10] & 0xF0u) | 0x00u;  // program: x 2
+    });
+    start();
+    for (const auto &[op, us] : {std::pair<uint8_t, uint64_t>{0xC7u, 32u * 16000000u}, {0x02u, 2u * 512u}}) {
+        const uint8_t data[1] = {0x00u};
+        ASSERT_EQ(command(0x06u), SystemP_SUCCESS);
+        ASSERT_EQ(command(op, op == 0x02u ? 0x1000u : QSPI_CMD_INVALID_ADDR, op == 0x02u ? data : nullptr,
+                          op == 0x02u ? 1u : 0u),
+                  SystemP_SUCCESS);
+        const sim::Time now = sim::Machine::instance().bus().now();
+        const sim::Time end = sim::qspi::busy_until();
+        EXPECT_GT(end, now + sim::microseconds(us - 1u)) << "opcode " << int(op);
+        EXPECT_LE(end, now + sim::microseconds(us)) << "opcode " << int(op);
+        ASSERT_EQ(command(0x66u), SystemP_SUCCESS);  // abort it; wait out the recovery
+        ASSERT_EQ(command(0x99u), SystemP_SUCCESS);
+        ClockP_usleep(13000u);
+    }
+}
+
 // Deep sleep and a device reset leave the board's flash chip powered: the
 // array, the non-volatile status bits and the volatile state stay.
 SIM_TEST(NorChip, KeepsItsStateThroughDeepSleepAndDeviceReset)

@@ -213,6 +213,21 @@ SIM_TEST(Sfdp, Density)
     }
 }
 
+// The maximum chip erase time takes the erase multiplier (word 10 bits
+// 3:0), the maximum page program time the program one (word 11 bits 3:0).
+SIM_TEST(Sfdp, ChipEraseMaximumTakesTheEraseMultiplier)
+{
+    // Word 10: erase multiplier 15 (x 32); word 11: program multiplier 0
+    // (x 2), page program 512 us, chip erase 16 s typical.
+    const NorSpi_SfdpBasicFlashParamTable t =
+        bfptOf({{2u, 0x01FFFFFFu}, {10u, 0x00C549DFu}, {11u, 0xC303E780u}, {16u, 0x00001081u}});
+    NorSpi_SfdpGenericDefines d{};
+    ASSERT_EQ(NorSpi_Sfdp_parseBfpt(&t, &d, 16u), SystemP_SUCCESS);
+    EXPECT_EQ(d.flashWriteTimeout, 2u * 512u);
+    EXPECT_EQ(d.chipEraseTimeout, 16000000u);
+    EXPECT_EQ(d.flashBusyTimeout, 32u * 16000000u);
+}
+
 SIM_TEST(Sfdp, FirstRevisionTableStopsEarly)
 {
     const NorSpi_SfdpBasicFlashParamTable t = bfptOf({{2u, 0x01FFFFFFu}, {11u, 0xC303E782u}, {16u, 0x00001081u}});

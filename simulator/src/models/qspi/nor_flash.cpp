@@ -29,7 +29,8 @@
 // Busy (WIP) lasts the time the chip's SFDP basic table declares: page
 // program 512 us, 4 KiB erase 30 ms, 32 KiB 160 ms, 64 KiB 288 ms, chip
 // erase 16 s typical; the setting qspi.flash.max-times takes the maximum
-// (typical times the table's multiplier, 6 here). A status write takes
+// (typical times the table's multipliers, 6 here: word 11's for a page
+// program, word 10's for the erases, chip erase included). A status write takes
 // 10 ms (40 ms maximum), a common part's figure (SFDP has none). The array
 // changes when the operation ends; while busy the chip answers only status
 // reads and ignores every other command; reads return 0xFF.
@@ -259,7 +260,7 @@ bool decode_times(const std::vector<uint8_t> &s, bool maximum, Decoded *out)
     }
     out->page_program = (bits(w11, 12, 8) + 1u) * (bits(w11, 13, 13) != 0 ? 64u : 8u) * program_mult;
     static const uint64_t kChipUnitUs[4] = {16000u, 256000u, 4000000u, 64000000u};
-    out->chip_erase = (bits(w11, 28, 24) + 1u) * kChipUnitUs[bits(w11, 30, 29)] * program_mult;
+    out->chip_erase = (bits(w11, 28, 24) + 1u) * kChipUnitUs[bits(w11, 30, 29)] * erase_mult;
     return true;
 }
 

@@ -242,13 +242,15 @@ int32_t NorSpi_Sfdp_parseBfpt(const NorSpi_SfdpBasicFlashParamTable *bfpt, NorSp
 
     const uint32_t d11 = dword(w, n, 11U);
     d->pageSize = 1U << bits(d11, 7U, 4U);
-    // Typical to maximum: 2 x (count + 1).
-    const uint32_t maxMultiplier = 2U * (bits(d11, 3U, 0U) + 1U);
+    // Typical to maximum: 2 x (count + 1), the program's count in word 11
+    // bits 3:0, the erases' (chip erase included) in word 10 bits 3:0.
+    const uint32_t programMultiplier = 2U * (bits(d11, 3U, 0U) + 1U);
+    const uint32_t eraseMultiplier = 2U * (bits(dword(w, n, 10U), 3U, 0U) + 1U);
     d->flashWriteTimeout =
-        scaled((bits(d11, 13U, 13U) != 0U ? 64U : 8U) * (bits(d11, 12U, 8U) + 1U), maxMultiplier);
+        scaled((bits(d11, 13U, 13U) != 0U ? 64U : 8U) * (bits(d11, 12U, 8U) + 1U), programMultiplier);
     static const uint32_t kChipEraseUnitUs[4] = {16000U, 256000U, 4000000U, 64000000U};
     d->chipEraseTimeout = kChipEraseUnitUs[bits(d11, 30U, 29U)] * (bits(d11, 28U, 24U) + 1U);
-    d->flashBusyTimeout = scaled(d->chipEraseTimeout, maxMultiplier);
+    d->flashBusyTimeout = scaled(d->chipEraseTimeout, eraseMultiplier);
 
     const uint32_t d14 = dword(w, n, 14U);
     if (bits(d14, 2U, 2U) != 0U) {

@@ -19,8 +19,10 @@
  *
  * Time-outs, in microseconds like those of Flash_DevConfig: `flashWriteTimeout`
  * is the maximum page program time and `flashBusyTimeout` the maximum chip
- * erase time (typical times the table's multipliers, 2 x (count + 1) from
- * words 11 bits 3:0), saturating; `chipEraseTimeout` is the typical chip erase time.
+ * erase time (typical times the table's multipliers, 2 x (count + 1): the
+ * program's from word 11 bits 3:0, the erases', chip erase included, from
+ * word 10 bits 3:0), saturating; `chipEraseTimeout` is the typical chip erase
+ * time.
  */
 #ifndef BOARD_FLASH_SFDP_NOR_SPI_SFDP_H_
 #define BOARD_FLASH_SFDP_NOR_SPI_SFDP_H_
