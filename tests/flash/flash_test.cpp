@@ -321,6 +321,32 @@ SIM_TEST(NorFlash, FailedFourByteEntryIsReported)
     EXPECT_EQ(gQspiObjects[0].numAddrBytes, 3u);
 }
 
+// A device reset leaves the chip powered: an erase the program started may
+// still be under way when the restarted program opens the flash. The chip
+// ignores every command but status reads while busy, so open waits for it
+// before the quad-enable write and the 4-byte address entry.
+SIM_TEST(NorFlash, OpenWaitsForAnOperationUnderWay)
+{
+    for (const bool fourByte : {false, true}) {
+        SCOPED_TRACE(fourByte ? "4-byte addresses" : "quad enable");
+        if (fourByte) {
+            withSfdp(fourByteCapable);
+        }
+        start();
+        if (fourByte) {
+            gTestFlashDevCfg.addrByteSupport = 2u;
+            gTestFlashDevCfg.fourByteAddrEnSeq = 0x01u;
+        }
+        ASSERT_EQ(command(0x06u), SystemP_SUCCESS);
+        ASSERT_EQ(command(0x20u, 0x3000u), SystemP_SUCCESS);  // 30 ms
+        Flash_Handle h = openFlash();
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(sim::qspi::status1() & 0x41u, 0x40u) << "ready, QE set";
+        EXPECT_EQ(sim::qspi::four_byte_mode(), fourByte);
+        EXPECT_EQ(gTestFlashObject.numAddrBytes, fourByte ? 4u : 3u);
+    }
+}
+
 // Waits are bounded in time: a latch that never sets times out after the
 // write time-out (with few polls), a time-out of 0 at once.
 SIM_TEST(NorFlash, TimeOutsRunOut)

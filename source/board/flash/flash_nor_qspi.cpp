@@ -247,7 +247,11 @@ int32_t Flash_norQspiOpen(Flash_Config *config, const Flash_Params *params)
     obj->qspiHandle = QSPI_getHandle(config->attrs->driverInstance);
     int32_t status = SystemP_FAILED;
     if (obj->qspiHandle != NULL) {
-        status = setAddressBytes(config);
+        // The chip keeps its power through a device reset: a program or erase
+        // started before it may still be under way, and a busy chip ignores
+        // the write enable, status write and address-mode commands below.
+        status = waitReady(config, config->devConfig->flashBusyTimeout);
+        status += setAddressBytes(config);
         status += setProtocol(config, params);
         status += readId(config);
     }

@@ -34,6 +34,9 @@ extern const Flash_Fxns gFlashNorQspiFxns;
 /* QSPI receive lines per protocol number 0..3. */
 extern const uint32_t gFlashToSpiProtocolMap[4];
 
+/* Waits for the chip to be ready (flashBusyTimeout: a program or erase may
+ * still be under way after a device reset), then sets the address width and
+ * protocol and checks the id; the steps' statuses are summed. */
 int32_t Flash_norQspiOpen(Flash_Config *config, const Flash_Params *params);
 void Flash_norQspiClose(Flash_Config *config);
 int32_t Flash_norQspiRead(Flash_Config *config, uint32_t offset, uint8_t *buf, uint32_t len);
