@@ -540,6 +540,32 @@ SIM_TEST(NorChip, SoftResetAbortsAnErase)
     EXPECT_LT(erased, 0x1000u) << "the erase did not complete";
 }
 
+// 99 resets the chip only right after 66: any command between them, a
+// status read or a read through the memory-mapped port, cancels the enable.
+SIM_TEST(NorChip, SoftResetOnlyRightAfterResetEnable)
+{
+    for (const int between : {0, 1, 2}) {
+        SCOPED_TRACE(between == 0 ? "nothing between" : between == 1 ? "status read" : "mapped read");
+        start();
+        ClockP_usleep(100u);  // the previous case's recovery
+        ASSERT_EQ(command(0x06u), SystemP_SUCCESS);
+        ASSERT_EQ(command(0x66u), SystemP_SUCCESS);
+        if (between == 1) {
+            (void)readStatus();
+        } else if (between == 2) {
+            uint8_t buf[4];
+            QSPI_Transaction t;
+            QSPI_transaction_init(&t);
+            t.addrOffset = 0x100u;
+            t.buf = buf;
+            t.count = sizeof buf;
+            ASSERT_EQ(QSPI_readMemMapMode(QSPI_getHandle(0u), &t), SystemP_SUCCESS);
+        }
+        ASSERT_EQ(command(0x99u), SystemP_SUCCESS);
+        EXPECT_EQ(readStatus(), between == 0 ? 0xFFu : 0x02u) << "recovering, or WEL still set";
+    }
+}
+
 // On a part whose SFDP says 3-byte addresses only, B7 is refused.
 SIM_TEST(NorChip, FourByteEntryRefusedOnAThreeBytePart)
 {

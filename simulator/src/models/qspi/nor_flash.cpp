@@ -13,8 +13,9 @@
 //      data is ANDed into the array) and the address wraps inside its
 //      256-byte page (of more than 256 bytes the last 256 are kept)
 //   20 / 52 / D8 erase 4 KiB / 32 KiB / 64 KiB (address), C7 or 60 chip
-//   66 then 99 soft reset: WEL and the address mode back to their power-on
-//      values; status registers (QE, block protect) are non-volatile and
+//   66 then 99 soft reset (99 right after 66: any command between them,
+//      a memory-mapped read included, cancels the enable): WEL and the
+//      address mode back to their power-on values; status registers (QE, block protect) are non-volatile and
 //      kept. A program or erase under way is aborted: the chip stays busy
 //      for its recovery time (40 us when idle, 310 us during a program or
 //      status write, 12 ms during an erase: a common part's figures, which
@@ -667,6 +668,7 @@ uint8_t NorFlash::stream_byte(const ReadCommand &rc, uint32_t addr, uint32_t ind
 void NorFlash::mapped_read(uint8_t opcode, uint32_t addr, uint32_t addr_bytes, uint32_t dummy_clocks,
                            uint32_t lines, uint8_t *out, uint32_t count)
 {
+    reset_enabled_ = false;  // a command between 66 and 99 cancels the reset enable
     ReadCommand rc;
     const bool known = read_command(opcode, &rc);
     if (!known || busy() || rc.lines != lines || (rc.needs_qe && (sr1_bits_ & kQe) == 0)) {
