@@ -347,6 +347,23 @@ SIM_TEST(NorFlash, OpenWaitsForAnOperationUnderWay)
     }
 }
 
+// Right after a soft reset the chip recovers: it ignores write enable and
+// does not drive its data line (status reads 0xFF, WEL and WIP both set). The
+// latch wait takes WEL only with WIP clear, so a write then times out rather
+// than reporting a page it never programmed; once recovered it works.
+SIM_TEST(NorFlash, WriteDuringResetRecoveryIsNotReportedDone)
+{
+    start();
+    Flash_Handle h = openFlash();
+    ASSERT_NE(h, nullptr);
+    static uint8_t zeros[16];
+    ASSERT_EQ(Flash_norQspiReset(h), SystemP_SUCCESS);
+    EXPECT_EQ(Flash_write(h, 0x40000u, zeros, sizeof zeros), FLASH_NOR_TIMEOUT);
+    EXPECT_EQ(sim::qspi::flash_byte(0x40000u), sim::qspi::kPowerOnPattern(0x40000u)) << "nothing programmed";
+    ASSERT_EQ(Flash_write(h, 0x40000u, zeros, sizeof zeros), SystemP_SUCCESS);
+    EXPECT_EQ(sim::qspi::flash_byte(0x40000u), 0x00u);
+}
+
 // Waits are bounded in time: a latch that never sets times out after the
 // write time-out (with few polls), a time-out of 0 at once.
 SIM_TEST(NorFlash, TimeOutsRunOut)

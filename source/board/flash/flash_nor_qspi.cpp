@@ -59,12 +59,12 @@ int32_t cmdRead(const Flash_Config *config, uint8_t cmd, uint32_t addr, uint8_t 
     return QSPI_readCmd(obj->qspiHandle, &r);
 }
 
-// Polls the status register until (status AND mask) is zero (waitClear) or
-// non-zero, for at most `timeoutUs` microseconds (a time-out of 0: no poll).
+// Polls the status register until (status AND mask) is `want`, for at most
+// `timeoutUs` microseconds (a time-out of 0: no poll).
 // Between polls the caller sleeps an eighth of the time waited so far (at
 // least 1 us, never past the time-out): a wait ends at most about 1/8 after
 // the operation, with few polls however long it is.
-int32_t pollStatus(const Flash_Config *config, uint32_t timeoutUs, uint8_t mask, bool waitClear)
+int32_t pollStatus(const Flash_Config *config, uint32_t timeoutUs, uint32_t mask, uint32_t want)
 {
     const Flash_DevConfig *dev = config->devConfig;
     if (timeoutUs == 0U) {
@@ -76,7 +76,7 @@ int32_t pollStatus(const Flash_Config *config, uint32_t timeoutUs, uint8_t mask,
         if (cmdRead(config, dev->cmdRdsr, kNoAddress, &sr, 1U) != SystemP_SUCCESS) {
             return SystemP_FAILED;
         }
-        if (((sr & mask) == 0U) == waitClear) {
+        if ((sr & mask) == want) {
             return SystemP_SUCCESS;
         }
         const uint64_t elapsed = ClockP_getTimeUsec() - start;
@@ -96,12 +96,15 @@ int32_t pollStatus(const Flash_Config *config, uint32_t timeoutUs, uint8_t mask,
 
 int32_t waitReady(const Flash_Config *config, uint32_t timeoutUs)
 {
-    return pollStatus(config, timeoutUs, config->devConfig->srWip, true);
+    return pollStatus(config, timeoutUs, config->devConfig->srWip, 0U);
 }
 
 int32_t waitWriteEnableLatched(const Flash_Config *config, uint32_t timeoutUs)
 {
-    return pollStatus(config, timeoutUs, config->devConfig->srWel, false);
+    // WEL with WIP clear: a chip recovering from a soft reset ignores the
+    // write enable and leaves its data line undriven (status 0xFF).
+    const Flash_DevConfig *dev = config->devConfig;
+    return pollStatus(config, timeoutUs, dev->srWel | dev->srWip, dev->srWel);
 }
 
 int32_t writeEnable(const Flash_Config *config)

@@ -3,7 +3,8 @@
  * (gFlashNorQspiFxns). Bulk reads use the memory-mapped port; every other
  * operation is a configuration-port command frame. Status waits are bounded
  * in time (the records' time-outs, in microseconds, on the DPL clock): one
- * that runs out gives FLASH_NOR_TIMEOUT.
+ * that runs out gives FLASH_NOR_TIMEOUT. The write-enable latch counts as set
+ * only with the busy bit clear (a status of all 1s is an undriven line).
  */
 #ifndef BOARD_FLASH_NOR_QSPI_H_
 #define BOARD_FLASH_NOR_QSPI_H_
