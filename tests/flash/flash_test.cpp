@@ -9,6 +9,7 @@
 
 #include <board/flash/flash.h>
 #include <board/flash/flash_nor_qspi.h>
+#include <drivers/hw_include/hw_access.h>
 #include <drivers/qspi/qspi.h>
 #include <drivers/soc/soc.h>
 #include <drivers/soc/soc_rcm.h>
@@ -534,6 +535,58 @@ SIM_TEST(NorChip, KeepsItsStateThroughDeepSleepAndDeviceReset)
     ASSERT_TRUE(sim::qspi::restore_flash(record));
     check("after a device reset");
     EXPECT_FALSE(sim::qspi::restore_flash(std::vector<uint8_t>(16u))) << "not a record";
+}
+
+// The SoC's deep sleep or device reset raises the chip select of a frame
+// left open between words: the chip takes that as the frame's end, as at
+// any chip select rise on a byte boundary, and a page program so far runs.
+// One raised in the middle of a word (off a byte boundary) is ignored.
+SIM_TEST(NorChip, FrameOpenAtASocResetEndsThere)
+{
+    struct Case {
+        const char *what;
+        bool deviceReset;
+        bool midWord;
+    } cases[] = {
+        {"deep sleep between words", false, false},
+        {"device reset between words", true, false},
+        {"deep sleep in a word", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::Machine::instance().reset();  // a fresh board
+        start();
+        ASSERT_EQ(command(0x06u), SystemP_SUCCESS);
+        // Page program of two zero bytes at 0x5000, in a frame of 8 words
+        // of which the SoC sends 6 (or 5 and a half).
+        volatile uint32_t *regs = reinterpret_cast<volatile uint32_t *>(uintptr_t{sim::qspi::kBase});
+        const uint8_t bytes[6] = {0x02u, 0x00u, 0x50u, 0x00u, 0x00u, 0x00u};
+        for (const uint8_t &b : bytes) {
+            if (c.midWord && &b == &bytes[5]) {
+                // SPI_CLOCK_CNTRL: clock on, divided by 65536, so the last
+                // word (6.5 ms) is still in progress at the reset.
+                RGL_REG32_WR_RAW(&regs[0x40u / 4u], (1u << 31) | 0xFFFFu);
+            }
+            RGL_REG32_WR_RAW(&regs[0x50u / 4u], b);  // SPI_DATA
+            // SPI_CMD: a frame of 8 words, write one 8-bit word, chip select 0.
+            RGL_REG32_WR_RAW(&regs[0x48u / 4u], (8u - 1u) | (2u << 16) | ((8u - 1u) << 19));
+            if (!c.midWord || &b != &bytes[5]) {
+                ClockP_usleep(1u);
+            }
+        }
+        if (c.deviceReset) {
+            const std::vector<uint8_t> record = sim::qspi::save_flash();
+            sim::Machine::instance().reset();
+            ASSERT_TRUE(sim::qspi::restore_flash(record));
+        } else {
+            sim::Machine::instance().bus().deep_sleep_reset_devices();
+        }
+        const uint8_t pattern = sim::qspi::kPowerOnPattern(0x5000u);
+        EXPECT_EQ(sim::qspi::status1() & 0x03u, c.midWord ? 0x02u : 0x03u) << "programming, or WEL still set";
+        start();  // the restarted program's clock and controller
+        ClockP_usleep(600u);
+        EXPECT_EQ(sim::qspi::flash_byte(0x5000u), c.midWord ? pattern : 0x00u);
+    }
 }
 
 // 66 then 99 during an erase aborts it: the chip ignores everything for its

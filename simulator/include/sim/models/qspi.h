@@ -57,6 +57,8 @@ Time busy_until();
 // The chip's whole state (array, registers, operation under way) as a record,
 // and back (false for a record that is not one): a device reset leaves the
 // chip powered, and the runner carries this record over to the restarted run.
+// save_flash() first resets the controller as the device reset does (its
+// chip select goes high, ending a frame left open).
 std::vector<uint8_t> save_flash();
 bool restore_flash(const std::vector<uint8_t> &record);
 // The chip's SFDP space (as served for opcode 0x5A).

@@ -46,8 +46,11 @@
 // array holds its power-on pattern and the registers their factory values.
 // The SoC's deep sleep and device reset leave the chip powered: its array,
 // its non-volatile status bits (BP, QE, SRWD, register 2) and its volatile
-// state (WEL, 4-byte mode, an operation under way) all stay; only a frame
-// whose chip select drops with the SoC is dropped.
+// state (WEL, 4-byte mode, an operation under way) all stay. A frame the
+// SoC left open ends when its chip select goes high with the SoC: between
+// words like any frame (a page program of the bytes sent so far runs); in
+// the middle of a word (the model counts every word in progress as off a
+// byte boundary) it is ignored.
 //
 // Simplifications:
 // - A page program takes the page time whatever its length (the table's
@@ -314,8 +317,12 @@ void NorFlash::reset()
     times_ = times_of(sfdp_, kMaxTimes.flag());
 }
 
-void NorFlash::abandon_frame()
+void NorFlash::abandon_frame(bool mid_word)
 {
+    if (selected_ && !mid_word) {
+        deselect();
+        return;
+    }
     selected_ = false;
     in_.clear();
     out_count_ = 0;

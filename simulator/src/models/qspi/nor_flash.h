@@ -25,11 +25,13 @@ public:
     // status bits clear, 3-byte addresses; reads the fault switches and the
     // timing setting.
     void reset();
-    // The SoC's chip select drops without the chip losing power (the SoC
-    // reset or deep sleep the controller): a frame in progress is dropped
-    // unexecuted; everything else, a program or erase under way included,
-    // goes on.
-    void abandon_frame();
+    // The SoC's chip select goes high without the chip losing power (the
+    // SoC's deep sleep or device reset resets the controller): a frame left
+    // open between words ends there, as at any chip select rise on a byte
+    // boundary (a program or erase command complete so far runs); one in the
+    // middle of a word (`mid_word`) is off a byte boundary and is ignored.
+    // Everything else, a program or erase under way included, goes on.
+    void abandon_frame(bool mid_word);
 
     // One chip-select period of the configuration port: select, then bytes
     // in (sent by the controller) or out (read by it), then deselect, which

@@ -124,10 +124,15 @@ public:
 
     // Deep sleep: the controller loses its state; the flash chip, powered
     // from the board, keeps its own (see nor_flash.cpp).
-    void deep_sleep_reset() override
+    void deep_sleep_reset() override { soc_reset_chip_select(); }
+
+    // The SoC's deep sleep or device reset: the controller loses its state
+    // and its chip select goes high, ending a frame left open.
+    void soc_reset_chip_select()
     {
+        const bool mid_word = word_event_.armed();
         controller_reset();
-        flash_.abandon_frame();
+        flash_.abandon_frame(mid_word);
     }
 
     uint32_t read(uint32_t offset, uint32_t size) override
@@ -405,7 +410,11 @@ uint8_t status2() { return model().flash().status2(); }
 void set_status(uint8_t sr1, uint8_t sr2) { model().flash().set_status(sr1, sr2); }
 bool four_byte_mode() { return model().flash().four_byte_mode(); }
 Time busy_until() { return model().flash().busy_until(); }
-std::vector<uint8_t> save_flash() { return model().flash().save(); }
+std::vector<uint8_t> save_flash()
+{
+    model().soc_reset_chip_select();
+    return model().flash().save();
+}
 bool restore_flash(const std::vector<uint8_t> &record) { return model().flash().restore(record); }
 const std::vector<uint8_t> &sfdp() { return model().flash().sfdp(); }
 const std::vector<std::string> &transcript() { return model().flash().transcript(); }
