@@ -582,7 +582,9 @@ SIM_TEST(NorChip, FrameOpenAtASocResetEndsThere)
             sim::Machine::instance().bus().deep_sleep_reset_devices();
         }
         const uint8_t pattern = sim::qspi::kPowerOnPattern(0x5000u);
-        EXPECT_EQ(sim::qspi::status1() & 0x03u, c.midWord ? 0x02u : 0x03u) << "programming, or WEL still set";
+        if (!c.deviceReset) {  // (the fresh machine's time is not the run's)
+            EXPECT_EQ(sim::qspi::status1() & 0x03u, c.midWord ? 0x02u : 0x03u) << "programming, or WEL still set";
+        }
         start();  // the restarted program's clock and controller
         ClockP_usleep(600u);
         EXPECT_EQ(sim::qspi::flash_byte(0x5000u), c.midWord ? pattern : 0x00u);
