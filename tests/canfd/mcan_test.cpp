@@ -685,6 +685,34 @@ SIM_TEST(CanFdModel, PendingBuffersLeaveByIdentifier)
     }
 }
 
+// A cancelled TX FIFO element that is not the oldest leaves the get index
+// where it is: the older elements still leave first. Here a dedicated
+// buffer of higher priority holds the bus while element 2 of the FIFO
+// (buffers 1 to 4) is cancelled.
+SIM_TEST(CanFdModel, CancelledFifoElementKeepsTheFifoOrder)
+{
+    ControllerSetUp c;
+    c.loopback = true;
+    c.txFifo = 4;
+    (void)setUp(c);
+    for (uint32_t b = 0; b < 4; b++) {
+        const MCAN_TxBufElement e = frame(b == 0 ? 0x10u : 0x300u, false, true, true, b);
+        MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, b, &e);
+    }
+    HW_WR_REG32_RAW(kRegs + kTxbar, 0xFu);
+    HW_WR_REG32_RAW(kRegs + 0x2D4, 1u << 2);  // cancellation request: FIFO element in buffer 2
+    EXPECT_EQ((reg(0x2C4) >> 8) & 0x1Fu, 1u);  // the FIFO's get index still names buffer 1
+    while (reg(kTxbrp) != 0u) {
+    }
+    const uint32_t order[] = {0, 1, 3};
+    const auto &sent = sim::canfd::sent_frames();
+    ASSERT_EQ(sent.size(), 3u);
+    for (uint32_t n = 0; n < 3; n++) {
+        EXPECT_EQ(sent[n].dlc, order[n]) << n;  // the DLC names the buffer
+    }
+    EXPECT_EQ(reg(0x2DC), 1u << 2);  // cancellation finished for buffer 2 only
+}
+
 // Range filters take both their bounds: standard type 0, extended types 0
 // (with the extended-ID mask) and 3 (without).
 SIM_TEST(CanFdModel, RangeFiltersTakeBothBounds)

@@ -774,14 +774,18 @@ private:
         give_up(cancel);
     }
 
+    // Only the oldest FIFO element moves the get index on: one given up
+    // behind it leaves the index, and the FIFO's order, as they are.
     void give_up(uint32_t buffers)
     {
         for (uint32_t b = 0; b < 32; b++) {
             if ((buffers >> b & 1u) != 0) {
-                left_fifo(b);
+                if (b == fifo_head()) {
+                    left_fifo(b);
+                }
+                s_.txbrp &= ~(1u << b);
             }
         }
-        s_.txbrp &= ~buffers;
         s_.txbcf |= buffers;
         if ((buffers & s_.txbcie) != 0) {
             s_.ir |= kIrTcf;
