@@ -604,6 +604,39 @@ TEST(CanFdModel, ProtocolErrorsCountToBusOffAndRecovery)
     sim::settings_clear();
 }
 
+// Without automatic retransmission the frame whose error takes the
+// controller bus-off is given up like after any other error: it does not
+// leave again after the recovery.
+TEST(CanFdModel, BusOffGivesUpTheFrameWithoutRetransmission)
+{
+    std::string error;
+    sim::settings_clear();
+    ASSERT_TRUE(sim::settings_set("can.busoff", "1", &error)) << error;
+    sim::testing::run_on_core([] {
+        setUpFd(false);  // automatic retransmission disabled
+        const MCAN_TxBufElement e = fdFrame();
+        MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, &e);
+        ASSERT_EQ(MCAN_txBufAddReq(kBase, 0), 0);
+        waitFor(bus().now() + sim::milliseconds(1), [] { return MCAN_getOpMode(kBase) == 1u; });
+        MCAN_ProtocolStatus ps;
+        MCAN_getProtocolStatus(kBase, &ps);
+        ASSERT_EQ(ps.busOffStatus, 1u);
+        EXPECT_EQ(reg(kTxbrp) & 1u, 0u);
+        EXPECT_EQ(reg(0x2DC) & 1u, 1u);  // cancellation finished
+        normalMode();
+        waitFor(bus().now() + sim::milliseconds(5), [] {
+            MCAN_ProtocolStatus s;
+            MCAN_getProtocolStatus(kBase, &s);
+            return s.busOffStatus == 0u;
+        });
+        MCAN_getProtocolStatus(kBase, &ps);
+        EXPECT_EQ(ps.busOffStatus, 0u);
+        EXPECT_EQ(reg(kTxbrp) & 1u, 0u);  // nothing left to send after the recovery
+        EXPECT_TRUE(sim::canfd::sent_frames().empty());
+    });
+    sim::settings_clear();
+}
+
 // A controller with FD operation off cannot take the node's FD answer: with
 // protocol-exception handling it sets the exception bit and ignores it;
 // with that handling disabled the frame is a form error counted by the

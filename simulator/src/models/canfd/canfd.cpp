@@ -40,7 +40,8 @@
 // by a protocol error, raises the error flag of its phase, sets the last
 // error code, counts in the transmit error count, and is sent again, or,
 // with automatic retransmission disabled (bit 6), given up: pending cleared,
-// cancellation finished set and its flag raised when enabled. A write of the
+// cancellation finished set and its flag raised when enabled (also when the
+// error takes the controller bus-off). A write of the
 // cancellation-request register gives up pending buffers that are not on the
 // bus in the same way.
 //
@@ -124,8 +125,8 @@
 // the echo node sends each answer once, also when the controller does not
 // acknowledge it); the receive error count rises only on the form error
 // above; a frame lost to an error takes its whole length and no error frame
-// is timed; pending buffers stay pending through bus-off and leave after the
-// recovery; the TX event
+// is timed; pending buffers (but the frame given up without retransmission)
+// stay pending through bus-off and leave after the recovery; the TX event
 // FIFO, the timestamp and timeout counters (they read 0 and the preload), the
 // RAM watchdog, transmitter delay compensation, the high-priority message
 // status and ECC errors are not modelled; the message-RAM initialisation is
@@ -1000,6 +1001,9 @@ private:
                 tec += kErrorStep;
             }
             set_counts(tec, s_.rec);
+            if ((s_.cccr & kDar) != 0) {
+                give_up(bit);
+            }
             return;
         }
         if (protocol_errors_ > 0) {
@@ -1056,14 +1060,15 @@ private:
 
     // A transmission error: 8 more in the count, except for an acknowledge
     // error of an error-passive transmitter; the frame is sent again unless
-    // automatic retransmission is off or the controller went bus-off.
+    // automatic retransmission is off (also when the error took the
+    // controller bus-off: it is not sent again after the recovery).
     void transmit_error(uint32_t bit, bool ack_error)
     {
         s_.cel = (s_.cel + 1) & 0xFFu;
         if (!(ack_error && error_passive())) {
             set_counts(s_.tec + kErrorStep, s_.rec);
         }
-        if (!s_.bus_off && (s_.cccr & kDar) != 0) {
+        if ((s_.cccr & kDar) != 0) {
             give_up(bit);
         }
     }
