@@ -558,6 +558,29 @@ SIM_TEST(CanFdModel, AloneOnTheBusStaysErrorPassive)
     EXPECT_EQ(reg(kTxbrp) & 1u, 1u);
 }
 
+// A cancellation request for the frame on the bus takes effect when that
+// attempt ends: alone on the bus with automatic retransmission, the frame
+// is always on the bus, and it is given up after the attempt that was
+// running, not sent again for ever.
+SIM_TEST(CanFdModel, CancellingTheFrameOnTheBusEndsItsRetries)
+{
+    ControllerSetUp c;
+    c.darEnable = 0;
+    c.dataPrescaler = 3;
+    (void)setUp(c);
+    const MCAN_TxBufElement e = fdFrame();
+    MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, &e);
+    ASSERT_EQ(MCAN_txBufAddReq(kBase, 0), 0);
+    waitFor(bus().now() + sim::milliseconds(1), [] { return false; });
+    ASSERT_EQ(reg(kTxbrp) & 1u, 1u);
+    HW_WR_REG32_RAW(kRegs + 0x2D4, 1u);  // cancellation request
+    const size_t attempts = sim::canfd::bus_frames().size();
+    waitFor(bus().now() + sim::milliseconds(1), [] { return (reg(kTxbrp) & 1u) == 0u; });
+    EXPECT_EQ(reg(kTxbrp) & 1u, 0u);
+    EXPECT_EQ(reg(0x2DC) & 1u, 1u);  // cancellation finished
+    EXPECT_EQ(sim::canfd::bus_frames().size(), attempts + 1);  // the running attempt ended, no other began
+}
+
 // Protocol errors count 8 each, error passive or not: the 32nd takes the
 // count past 255 and the controller bus-off (init set). Clearing init starts
 // the recovery, 128 runs of 11 recessive bits (1408 us at 1 Mbit/s); then

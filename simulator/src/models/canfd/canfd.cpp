@@ -43,7 +43,8 @@
 // cancellation finished set and its flag raised when enabled (also when the
 // error takes the controller bus-off). A write of the
 // cancellation-request register gives up pending buffers that are not on the
-// bus in the same way.
+// bus in the same way; the frame on the bus finishes its attempt and is
+// given up if that attempt fails (not sent again).
 //
 // Fault confinement follows ISO 11898-1 for the transmitter: an error adds
 // 8 to the transmit error count, except an acknowledge error of an
@@ -530,6 +531,7 @@ private:
         uint32_t txbrp = 0, txbto = 0, txbcf = 0, txbtie = 0, txbcie = 0;
         Phase phase = Phase::kIdle;
         uint32_t tx_buffer = 0;  // the buffer on the bus
+        bool cancel_on_bus = false;  // its cancellation was requested: it is given up if this attempt fails
         canfd::Frame frame;      // the frame on the bus
     };
 
@@ -769,8 +771,9 @@ private:
     void cancel_requests(uint32_t value)
     {
         uint32_t cancel = value & s_.txbrp;
-        if (s_.phase == Phase::kController) {
+        if (s_.phase == Phase::kController && (cancel >> s_.tx_buffer & 1u) != 0) {
             cancel &= ~(1u << s_.tx_buffer);  // the frame on the bus ends first
+            s_.cancel_on_bus = true;
         }
         give_up(cancel);
     }
@@ -983,6 +986,8 @@ private:
         f.end = at;
         const uint32_t bit = 1u << s_.tx_buffer;
         const bool on_bus = !internal_loopback();
+        const bool cancelled = s_.cancel_on_bus;
+        s_.cancel_on_bus = false;
         if (busoff_switch_) {
             // The bus held dominant: a bit error where the frame sends a
             // recessive data bit, then 8 more for each 8 dominant bits after
@@ -1001,7 +1006,7 @@ private:
                 tec += kErrorStep;
             }
             set_counts(tec, s_.rec);
-            if ((s_.cccr & kDar) != 0) {
+            if (cancelled || (s_.cccr & kDar) != 0) {
                 give_up(bit);
             }
             return;
@@ -1015,7 +1020,7 @@ private:
                 s_.lec = kLecStuff;
                 s_.ir |= kIrPea;
             }
-            transmit_error(bit, false);
+            transmit_error(bit, false, cancelled);
             return;
         }
         bool node_acks = false;
@@ -1031,7 +1036,7 @@ private:
         if (!loopback() && !node_acks) {
             s_.lec = kLecAck;
             s_.ir |= kIrPea;
-            transmit_error(bit, true);
+            transmit_error(bit, true, cancelled);
             return;
         }
         f.acknowledged = true;
@@ -1061,14 +1066,15 @@ private:
     // A transmission error: 8 more in the count, except for an acknowledge
     // error of an error-passive transmitter; the frame is sent again unless
     // automatic retransmission is off (also when the error took the
-    // controller bus-off: it is not sent again after the recovery).
-    void transmit_error(uint32_t bit, bool ack_error)
+    // controller bus-off: it is not sent again after the recovery) or its
+    // cancellation was requested during the attempt.
+    void transmit_error(uint32_t bit, bool ack_error, bool cancelled)
     {
         s_.cel = (s_.cel + 1) & 0xFFu;
         if (!(ack_error && error_passive())) {
             set_counts(s_.tec + kErrorStep, s_.rec);
         }
-        if ((s_.cccr & kDar) != 0) {
+        if (cancelled || (s_.cccr & kDar) != 0) {
             give_up(bit);
         }
     }
