@@ -472,6 +472,19 @@ MCAN_TxBufElement frame(uint32_t id, bool xtd, bool fdf, bool brs, uint32_t dlc)
     return e;
 }
 
+// Requests TX buffer 0 with automatic retransmission while the node runs at
+// another data rate: nobody acknowledges the frame.
+void requestAloneOnTheBus()
+{
+    ControllerSetUp c;
+    c.darEnable = 0;
+    c.dataPrescaler = 3;
+    (void)setUp(c);
+    const MCAN_TxBufElement e = fdFrame();
+    MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, &e);
+    ASSERT_EQ(MCAN_txBufAddReq(kBase, 0), 0);
+}
+
 }  // namespace
 
 // Frame durations, from the fields of ISO 11898-1 (without dynamic stuff
@@ -539,13 +552,7 @@ SIM_TEST(CanFdModel, FrameDurationsFollowTheStandard)
 // passive, and no further count: the transmitter never goes bus-off.
 SIM_TEST(CanFdModel, AloneOnTheBusStaysErrorPassive)
 {
-    ControllerSetUp c;
-    c.darEnable = 0;
-    c.dataPrescaler = 3;
-    (void)setUp(c);
-    const MCAN_TxBufElement e = fdFrame();
-    MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, &e);
-    ASSERT_EQ(MCAN_txBufAddReq(kBase, 0), 0);
+    requestAloneOnTheBus();
     waitFor(bus().now() + sim::milliseconds(10), [] { return false; });
     EXPECT_GT(sim::canfd::bus_frames().size(), 30u);  // still trying, long after the 16 errors that reach 128
     MCAN_ErrCntStatus ec;
@@ -564,13 +571,7 @@ SIM_TEST(CanFdModel, AloneOnTheBusStaysErrorPassive)
 // running, not sent again for ever.
 SIM_TEST(CanFdModel, CancellingTheFrameOnTheBusEndsItsRetries)
 {
-    ControllerSetUp c;
-    c.darEnable = 0;
-    c.dataPrescaler = 3;
-    (void)setUp(c);
-    const MCAN_TxBufElement e = fdFrame();
-    MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, &e);
-    ASSERT_EQ(MCAN_txBufAddReq(kBase, 0), 0);
+    requestAloneOnTheBus();
     waitFor(bus().now() + sim::milliseconds(1), [] { return false; });
     ASSERT_EQ(reg(kTxbrp) & 1u, 1u);
     HW_WR_REG32_RAW(kRegs + 0x2D4, 1u);  // cancellation request
