@@ -395,10 +395,10 @@ TEST(CanFdLld, ErrorReportsFromFaultSwitches)
 {
     const FaultCase cases[] = {
         // A bus held dominant: a bit error in the data phase, then the count
-        // runs past 255.
+        // runs past 255; without retransmission the frame is given up.
         {"can.busoff",
          {CANFDLLD_Reason_BUSOFF, CANFDLLD_Reason_PROTOCOL_ERR_DATA_PHASE},
-         {},
+         {CANFDLLD_Reason_TX_CANCELED},
          CANFDLLD_DriverState_STOPPED},
         {"can.protocol_errors",
          {CANFDLLD_Reason_PROTOCOL_ERR_DATA_PHASE},

@@ -472,6 +472,19 @@ MCAN_TxBufElement frame(uint32_t id, bool xtd, bool fdf, bool brs, uint32_t dlc)
     return e;
 }
 
+// Requests TX buffer 0 with automatic retransmission while the node runs at
+// another data rate: nobody acknowledges the frame.
+void requestAloneOnTheBus()
+{
+    ControllerSetUp c;
+    c.darEnable = 0;
+    c.dataPrescaler = 3;
+    (void)setUp(c);
+    const MCAN_TxBufElement e = fdFrame();
+    MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, &e);
+    ASSERT_EQ(MCAN_txBufAddReq(kBase, 0), 0);
+}
+
 }  // namespace
 
 // Frame durations, from the fields of ISO 11898-1 (without dynamic stuff
@@ -539,13 +552,7 @@ SIM_TEST(CanFdModel, FrameDurationsFollowTheStandard)
 // passive, and no further count: the transmitter never goes bus-off.
 SIM_TEST(CanFdModel, AloneOnTheBusStaysErrorPassive)
 {
-    ControllerSetUp c;
-    c.darEnable = 0;
-    c.dataPrescaler = 3;
-    (void)setUp(c);
-    const MCAN_TxBufElement e = fdFrame();
-    MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, &e);
-    ASSERT_EQ(MCAN_txBufAddReq(kBase, 0), 0);
+    requestAloneOnTheBus();
     waitFor(bus().now() + sim::milliseconds(10), [] { return false; });
     EXPECT_GT(sim::canfd::bus_frames().size(), 30u);  // still trying, long after the 16 errors that reach 128
     MCAN_ErrCntStatus ec;
@@ -556,6 +563,23 @@ SIM_TEST(CanFdModel, AloneOnTheBusStaysErrorPassive)
     EXPECT_EQ(ps.errPassive, 1u);
     EXPECT_EQ(ps.busOffStatus, 0u);
     EXPECT_EQ(reg(kTxbrp) & 1u, 1u);
+}
+
+// A cancellation request for the frame on the bus takes effect when that
+// attempt ends: alone on the bus with automatic retransmission, the frame
+// is always on the bus, and it is given up after the attempt that was
+// running, not sent again for ever.
+SIM_TEST(CanFdModel, CancellingTheFrameOnTheBusEndsItsRetries)
+{
+    requestAloneOnTheBus();
+    waitFor(bus().now() + sim::milliseconds(1), [] { return false; });
+    ASSERT_EQ(reg(kTxbrp) & 1u, 1u);
+    HW_WR_REG32_RAW(kRegs + 0x2D4, 1u);  // cancellation request
+    const size_t attempts = sim::canfd::bus_frames().size();
+    waitFor(bus().now() + sim::milliseconds(1), [] { return (reg(kTxbrp) & 1u) == 0u; });
+    EXPECT_EQ(reg(kTxbrp) & 1u, 0u);
+    EXPECT_EQ(reg(0x2DC) & 1u, 1u);  // cancellation finished
+    EXPECT_EQ(sim::canfd::bus_frames().size(), attempts + 1);  // the running attempt ended, no other began
 }
 
 // Protocol errors count 8 each, error passive or not: the 32nd takes the
@@ -600,6 +624,39 @@ TEST(CanFdModel, ProtocolErrorsCountToBusOffAndRecovery)
         EXPECT_EQ(ec.transErrLogCnt, 0u);
         waitFor(bus().now() + sim::milliseconds(1), [] { return (reg(kTxbrp) & 1u) == 0u; });
         EXPECT_EQ(MCAN_getTxBufTransmissionStatus(kBase) & 1u, 1u);
+    });
+    sim::settings_clear();
+}
+
+// Without automatic retransmission the frame whose error takes the
+// controller bus-off is given up like after any other error: it does not
+// leave again after the recovery.
+TEST(CanFdModel, BusOffGivesUpTheFrameWithoutRetransmission)
+{
+    std::string error;
+    sim::settings_clear();
+    ASSERT_TRUE(sim::settings_set("can.busoff", "1", &error)) << error;
+    sim::testing::run_on_core([] {
+        setUpFd(false);  // automatic retransmission disabled
+        const MCAN_TxBufElement e = fdFrame();
+        MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, &e);
+        ASSERT_EQ(MCAN_txBufAddReq(kBase, 0), 0);
+        waitFor(bus().now() + sim::milliseconds(1), [] { return MCAN_getOpMode(kBase) == 1u; });
+        MCAN_ProtocolStatus ps;
+        MCAN_getProtocolStatus(kBase, &ps);
+        ASSERT_EQ(ps.busOffStatus, 1u);
+        EXPECT_EQ(reg(kTxbrp) & 1u, 0u);
+        EXPECT_EQ(reg(0x2DC) & 1u, 1u);  // cancellation finished
+        normalMode();
+        waitFor(bus().now() + sim::milliseconds(5), [] {
+            MCAN_ProtocolStatus s;
+            MCAN_getProtocolStatus(kBase, &s);
+            return s.busOffStatus == 0u;
+        });
+        MCAN_getProtocolStatus(kBase, &ps);
+        EXPECT_EQ(ps.busOffStatus, 0u);
+        EXPECT_EQ(reg(kTxbrp) & 1u, 0u);  // nothing left to send after the recovery
+        EXPECT_TRUE(sim::canfd::sent_frames().empty());
     });
     sim::settings_clear();
 }
@@ -683,6 +740,34 @@ SIM_TEST(CanFdModel, PendingBuffersLeaveByIdentifier)
     for (uint32_t n = 0; n < 3; n++) {
         EXPECT_EQ(sent[5 + n].dlc, n) << n;
     }
+}
+
+// A cancelled TX FIFO element that is not the oldest leaves the get index
+// where it is: the older elements still leave first. Here a dedicated
+// buffer of higher priority holds the bus while element 2 of the FIFO
+// (buffers 1 to 4) is cancelled.
+SIM_TEST(CanFdModel, CancelledFifoElementKeepsTheFifoOrder)
+{
+    ControllerSetUp c;
+    c.loopback = true;
+    c.txFifo = 4;
+    (void)setUp(c);
+    for (uint32_t b = 0; b < 4; b++) {
+        const MCAN_TxBufElement e = frame(b == 0 ? 0x10u : 0x300u, false, true, true, b);
+        MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, b, &e);
+    }
+    HW_WR_REG32_RAW(kRegs + kTxbar, 0xFu);
+    HW_WR_REG32_RAW(kRegs + 0x2D4, 1u << 2);  // cancellation request: FIFO element in buffer 2
+    EXPECT_EQ((reg(0x2C4) >> 8) & 0x1Fu, 1u);  // the FIFO's get index still names buffer 1
+    while (reg(kTxbrp) != 0u) {
+    }
+    const uint32_t order[] = {0, 1, 3};
+    const auto &sent = sim::canfd::sent_frames();
+    ASSERT_EQ(sent.size(), 3u);
+    for (uint32_t n = 0; n < 3; n++) {
+        EXPECT_EQ(sent[n].dlc, order[n]) << n;  // the DLC names the buffer
+    }
+    EXPECT_EQ(reg(0x2DC), 1u << 2);  // cancellation finished for buffer 2 only
 }
 
 // Range filters take both their bounds: standard type 0, extended types 0

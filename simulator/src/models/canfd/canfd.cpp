@@ -40,9 +40,11 @@
 // by a protocol error, raises the error flag of its phase, sets the last
 // error code, counts in the transmit error count, and is sent again, or,
 // with automatic retransmission disabled (bit 6), given up: pending cleared,
-// cancellation finished set and its flag raised when enabled. A write of the
+// cancellation finished set and its flag raised when enabled (also when the
+// error takes the controller bus-off). A write of the
 // cancellation-request register gives up pending buffers that are not on the
-// bus in the same way.
+// bus in the same way; the frame on the bus finishes its attempt and is
+// given up if that attempt fails (not sent again).
 //
 // Fault confinement follows ISO 11898-1 for the transmitter: an error adds
 // 8 to the transmit error count, except an acknowledge error of an
@@ -124,8 +126,8 @@
 // the echo node sends each answer once, also when the controller does not
 // acknowledge it); the receive error count rises only on the form error
 // above; a frame lost to an error takes its whole length and no error frame
-// is timed; pending buffers stay pending through bus-off and leave after the
-// recovery; the TX event
+// is timed; pending buffers (but the frame given up without retransmission)
+// stay pending through bus-off and leave after the recovery; the TX event
 // FIFO, the timestamp and timeout counters (they read 0 and the preload), the
 // RAM watchdog, transmitter delay compensation, the high-priority message
 // status and ECC errors are not modelled; the message-RAM initialisation is
@@ -529,6 +531,7 @@ private:
         uint32_t txbrp = 0, txbto = 0, txbcf = 0, txbtie = 0, txbcie = 0;
         Phase phase = Phase::kIdle;
         uint32_t tx_buffer = 0;  // the buffer on the bus
+        bool cancel_on_bus = false;  // its cancellation was requested: it is given up if this attempt fails
         canfd::Frame frame;      // the frame on the bus
     };
 
@@ -768,20 +771,25 @@ private:
     void cancel_requests(uint32_t value)
     {
         uint32_t cancel = value & s_.txbrp;
-        if (s_.phase == Phase::kController) {
+        if (s_.phase == Phase::kController && (cancel >> s_.tx_buffer & 1u) != 0) {
             cancel &= ~(1u << s_.tx_buffer);  // the frame on the bus ends first
+            s_.cancel_on_bus = true;
         }
         give_up(cancel);
     }
 
+    // Only the oldest FIFO element moves the get index on: one given up
+    // behind it leaves the index, and the FIFO's order, as they are.
     void give_up(uint32_t buffers)
     {
         for (uint32_t b = 0; b < 32; b++) {
             if ((buffers >> b & 1u) != 0) {
-                left_fifo(b);
+                if (b == fifo_head()) {
+                    left_fifo(b);
+                }
+                s_.txbrp &= ~(1u << b);
             }
         }
-        s_.txbrp &= ~buffers;
         s_.txbcf |= buffers;
         if ((buffers & s_.txbcie) != 0) {
             s_.ir |= kIrTcf;
@@ -978,6 +986,8 @@ private:
         f.end = at;
         const uint32_t bit = 1u << s_.tx_buffer;
         const bool on_bus = !internal_loopback();
+        const bool cancelled = s_.cancel_on_bus;
+        s_.cancel_on_bus = false;
         if (busoff_switch_) {
             // The bus held dominant: a bit error where the frame sends a
             // recessive data bit, then 8 more for each 8 dominant bits after
@@ -996,6 +1006,9 @@ private:
                 tec += kErrorStep;
             }
             set_counts(tec, s_.rec);
+            if (cancelled || (s_.cccr & kDar) != 0) {
+                give_up(bit);
+            }
             return;
         }
         if (protocol_errors_ > 0) {
@@ -1007,7 +1020,7 @@ private:
                 s_.lec = kLecStuff;
                 s_.ir |= kIrPea;
             }
-            transmit_error(bit, false);
+            transmit_error(bit, false, cancelled);
             return;
         }
         bool node_acks = false;
@@ -1023,7 +1036,7 @@ private:
         if (!loopback() && !node_acks) {
             s_.lec = kLecAck;
             s_.ir |= kIrPea;
-            transmit_error(bit, true);
+            transmit_error(bit, true, cancelled);
             return;
         }
         f.acknowledged = true;
@@ -1052,14 +1065,16 @@ private:
 
     // A transmission error: 8 more in the count, except for an acknowledge
     // error of an error-passive transmitter; the frame is sent again unless
-    // automatic retransmission is off or the controller went bus-off.
-    void transmit_error(uint32_t bit, bool ack_error)
+    // automatic retransmission is off (also when the error took the
+    // controller bus-off: it is not sent again after the recovery) or its
+    // cancellation was requested during the attempt.
+    void transmit_error(uint32_t bit, bool ack_error, bool cancelled)
     {
         s_.cel = (s_.cel + 1) & 0xFFu;
         if (!(ack_error && error_passive())) {
             set_counts(s_.tec + kErrorStep, s_.rec);
         }
-        if (!s_.bus_off && (s_.cccr & kDar) != 0) {
+        if (cancelled || (s_.cccr & kDar) != 0) {
             give_up(bit);
         }
     }
