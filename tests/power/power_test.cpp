@@ -560,4 +560,48 @@ SIM_TEST(PowerPolicy, InterruptWhileEnteringDeepSleepIsNotLost)
     EXPECT_EQ(0U, gLostWakeUps) << "of " << gSweepTries << " offsets";
 }
 
+
+// A client of the entering event that uses the kernel's critical section
+// (as kernel calls do) leaves the kernel's priority ceiling raised when it
+// ends, the policy's own section being still open: an interrupt that comes
+// meanwhile still gives the deep sleep up and runs.
+sim::Time gClientRaisedAt;
+
+int_fast16_t raiseInCriticalSection(uint_fast16_t, uintptr_t, uintptr_t)
+{
+    taskENTER_CRITICAL();
+    if (gClientRaisedAt == 0U) {
+        gClientRaisedAt = sim::cpu::now();
+        sim::Machine::instance().scs().pulse_line(20);
+    }
+    taskEXIT_CRITICAL();
+    return 0;
+}
+
+BaseType_t gGot;
+
+SIM_TEST(PowerPolicy, InterruptDuringAClientsCriticalSectionIsNotLost)
+{
+    rtos::runInTask([] {
+        startPower();
+        powertest::gResumeAction = nullptr;
+        HwiP_Object hwi;
+        ASSERT_EQ(0, constructLine20(&hwi, giveFromIsr));
+        static Power_NotifyObj client;
+        ASSERT_EQ(0, Power_registerNotify(&client, PowerLPDS_ENTERING_LPDS, raiseInCriticalSection, 0U));
+        gClientRaisedAt = 0U;
+        vTaskDelay(1U);
+        Power_enablePolicy();
+        gGot = xSemaphoreTake(gSem, 4000U);
+        (void)Power_disablePolicy();
+        gTimeElapsed = sim::cpu::now() - gClientRaisedAt;
+        Power_unregisterNotify(&client);
+        HwiP_destruct(&hwi);
+    });
+    ASSERT_NE(0U, gClientRaisedAt);
+    EXPECT_EQ(pdTRUE, gGot);
+    EXPECT_LT(gTimeElapsed, sim::milliseconds(1));
+    EXPECT_EQ(1U, HW_RD_REG32_RAW(kBootInfo) & 0xFU);  // never in deep sleep
+}
+
 }  // namespace
