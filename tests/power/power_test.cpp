@@ -455,6 +455,58 @@ SIM_TEST(PowerPolicy, RepeatedDeepSleepsKeepTheTick)
     EXPECT_NEAR(ms, static_cast<double>(gTicksElapsed), 1.0);
 }
 
+// A tick that falls due as the policy stops SysTick (the counter at 0, its
+// exception pending) is one tick, not two: the policy is called here at the
+// moment SysTick reaches 0, with SysTick held there as the stop would hold it.
+constexpr uint32_t kSystCvr = 0xE000E018U;
+constexpr uint32_t kIcsr = 0xE000ED04U;
+constexpr uint32_t kIcsrPendStSet = 1U << 26;
+constexpr sim::Time kSysTickCycle = 6250U;  // ps
+
+void policyAsTheTickFallsDue(uint64_t sleepTimeus)
+{
+    taskENTER_CRITICAL();
+    SysTickTimerP_stop();
+    const sim::Time due = sim::cpu::now() + HW_RD_REG32_RAW(kSystCvr) * kSysTickCycle;
+    while (sim::cpu::now() < due) {
+        (void)HW_RD_REG32_RAW(kSystCvr);
+    }
+    HW_WR_REG32_RAW(kSystCvr, 0U);
+    HW_WR_REG32_RAW(kIcsr, kIcsrPendStSet);
+    Power_sleepPolicy(sleepTimeus);
+    taskEXIT_CRITICAL();
+}
+
+SIM_TEST(PowerPolicy, TickDueAtTheStopCountsOnce)
+{
+    sim::cpu::set_time_limit(sim::milliseconds(40000));
+    rtos::runInTask([] {
+        startPower();
+        powertest::gResumeAction = nullptr;  // each take runs to its time-out
+        Power_module.policyFxn = policyAsTheTickFallsDue;
+        static Power_NotifyObj client;
+        gWakeTimes.clear();
+        ASSERT_EQ(0, Power_registerNotify(&client, PowerLPDS_AWAKE_LPDS, recordLpdsWake, 0U));
+        vTaskDelay(1U);
+        const TickType_t ticks = xTaskGetTickCount();
+        const sim::Time time = sim::cpu::now();
+        for (uint32_t i = 0U; i < 4U; i++) {
+            Power_enablePolicy();
+            (void)xSemaphoreTake(gSem, 4300U);
+            (void)Power_disablePolicy();
+        }
+        vTaskDelay(1U);
+        gTicksElapsed = xTaskGetTickCount() - ticks;
+        gTimeElapsed = sim::cpu::now() - time;
+        Power_unregisterNotify(&client);
+        Power_module.policyFxn = Power_sleepPolicy;
+    });
+    EXPECT_EQ(4U, gWakeTimes.size());
+    const double ms = static_cast<double>(gTimeElapsed) / static_cast<double>(sim::milliseconds(1));
+    EXPECT_GT(ms, 4.0 * 4300.0);
+    EXPECT_NEAR(ms, static_cast<double>(gTicksElapsed), 1.0);
+}
+
 // An interrupt that becomes pending while the policy prepares the deep sleep
 // (after the kernel's check, before the wait) is not lost: the sleep is
 // given up and the routine runs. Swept over the offset of the interrupt from
@@ -506,6 +558,50 @@ SIM_TEST(PowerPolicy, InterruptWhileEnteringDeepSleepIsNotLost)
     // The sweep went all the way into the deep sleep.
     EXPECT_TRUE(gRaisedAsleep) << gSweepTries;
     EXPECT_EQ(0U, gLostWakeUps) << "of " << gSweepTries << " offsets";
+}
+
+
+// A client of the entering event that uses the kernel's critical section
+// (as kernel calls do) leaves the kernel's priority ceiling raised when it
+// ends, the policy's own section being still open: an interrupt that comes
+// meanwhile still gives the deep sleep up and runs.
+sim::Time gClientRaisedAt;
+
+int_fast16_t raiseInCriticalSection(uint_fast16_t, uintptr_t, uintptr_t)
+{
+    taskENTER_CRITICAL();
+    if (gClientRaisedAt == 0U) {
+        gClientRaisedAt = sim::cpu::now();
+        sim::Machine::instance().scs().pulse_line(20);
+    }
+    taskEXIT_CRITICAL();
+    return 0;
+}
+
+BaseType_t gGot;
+
+SIM_TEST(PowerPolicy, InterruptDuringAClientsCriticalSectionIsNotLost)
+{
+    rtos::runInTask([] {
+        startPower();
+        powertest::gResumeAction = nullptr;
+        HwiP_Object hwi;
+        ASSERT_EQ(0, constructLine20(&hwi, giveFromIsr));
+        static Power_NotifyObj client;
+        ASSERT_EQ(0, Power_registerNotify(&client, PowerLPDS_ENTERING_LPDS, raiseInCriticalSection, 0U));
+        gClientRaisedAt = 0U;
+        vTaskDelay(1U);
+        Power_enablePolicy();
+        gGot = xSemaphoreTake(gSem, 4000U);
+        (void)Power_disablePolicy();
+        gTimeElapsed = sim::cpu::now() - gClientRaisedAt;
+        Power_unregisterNotify(&client);
+        HwiP_destruct(&hwi);
+    });
+    ASSERT_NE(0U, gClientRaisedAt);
+    EXPECT_EQ(pdTRUE, gGot);
+    EXPECT_LT(gTimeElapsed, sim::milliseconds(1));
+    EXPECT_EQ(1U, HW_RD_REG32_RAW(kBootInfo) & 0xFU);  // never in deep sleep
 }
 
 }  // namespace

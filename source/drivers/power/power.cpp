@@ -375,6 +375,27 @@ void idle3()
     RGL_REG32_WR_RAW(&ctrl->APPSS_SHARED_MEM_CLK_GATE, kSharedMemClkGateOn);
 }
 
+// Enters LPDS or sleep with PRIMASK set and BASEPRI clear, so that the wait
+// for interrupt ends for every pending enabled interrupt, whatever priority
+// ceiling the caller, a client or the entry hook left (the kernel's critical
+// section, for one, raises it again when a client's nested section ends):
+// such an interrupt gives the entry up instead of being lost when the device
+// powers down. Nothing runs in between; the caller's masks come back after.
+int32_t enterWithEveryInterruptWaking(void (*enterFxn)(void))
+{
+    const uint32_t primask = Cpu_getPrimask();
+    const uint32_t basepri = Cpu_getBasepri();
+    Cpu_disableIrq();
+    Cpu_setBasepri(0U);
+    Cpu_isb();
+    const int32_t entered = Power_enterLPDS(enterFxn);
+    Cpu_setBasepri(basepri);
+    if (primask == 0U) {
+        Cpu_enableIrq();
+    }
+    return entered;
+}
+
 }  // namespace
 
 extern "C" {
@@ -494,7 +515,7 @@ int_fast16_t Power_sleep(uint_fast16_t sleepState)
         saveNVICRegs();
         Cpu_dsb();
         Cpu_isb();
-        if (Power_enterLPDS(c.keepDebugActiveDuringLPDS ? PRCMLPDSEnterKeepDebugIf : PRCMLPDSEnter) == 0) {
+        if (enterWithEveryInterruptWaking(c.keepDebugActiveDuringLPDS ? PRCMLPDSEnterKeepDebugIf : PRCMLPDSEnter) == 0) {
             // Awake: the core was reset. The interrupt controller, the vector
             // table, SysTick and the FPU come back before the program's resume
             // hook runs, so that the hook runs in a complete core context.
@@ -523,7 +544,7 @@ int_fast16_t Power_sleep(uint_fast16_t sleepState)
         saveNVICRegs();
         Cpu_dsb();
         Cpu_isb();
-        if (Power_enterLPDS(c.keepDebugActiveDuringLPDS ? PRCMSleepEnterKeepDebugIf : PRCMSleepEnter) == 0) {
+        if (enterWithEveryInterruptWaking(c.keepDebugActiveDuringLPDS ? PRCMSleepEnterKeepDebugIf : PRCMSleepEnter) == 0) {
             restoreNVICRegs();
             restorePeriphClocks();
             PRCMMCUInit();

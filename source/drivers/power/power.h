@@ -43,7 +43,9 @@ typedef enum { Power_TOTAL_LATENCY = 0, Power_RESUME_LATENCY = 1 } Power_Latency
 #define Power_EBUSY (-5)
 /** LPDS or sleep was not entered: an interrupt was pending when the core
  * began to wait (the device stays powered and the interrupt is served once
- * the caller unmasks interrupts). The clients had both the entering and the
+ * the caller unmasks interrupts). The wait runs with PRIMASK set and BASEPRI
+ * clear, so any enabled interrupt ends it, whatever priority ceiling the
+ * caller had raised; the caller's masks are put back before the return. The clients had both the entering and the
  * awake event; the LPDS resume hook is not called. */
 #define Power_EABORTED (-6)
 

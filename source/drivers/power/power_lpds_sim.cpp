@@ -22,7 +22,10 @@ int32_t Power_enterLPDS(void (*enterFxn)(void))
     return simcpu_lpdsEnter(enterFxn);
 }
 
-void Power_resumeLPDS(void)
+// The resume address carries the Thumb bit, which the core strips: the
+// routine lies at an even host address (an unoptimised build may place
+// functions at any byte).
+__attribute__((aligned(4))) void Power_resumeLPDS(void)
 {
     const Power_MCURegisters &r = Power_contextSave.m4Regs;
     if (r.primask != 0U) {

@@ -57,8 +57,12 @@ uint64_t gTickCarry;
 // (its pending state does not survive LPDS, so it is counted here instead).
 void carryTickGone()
 {
+    // The counter steps from the reload value down to 0, where the tick falls
+    // due, and reloads on the next clock: at value v, period - v clocks have
+    // gone since the last tick, and none at 0 (that tick is the pending one).
     const uint64_t period = static_cast<uint64_t>(HW_RD_REG32_RAW(kSystRvr)) + 1U;
-    const uint64_t gone = period - 1U - HW_RD_REG32_RAW(kSystCvr);
+    const uint64_t value = HW_RD_REG32_RAW(kSystCvr);
+    const uint64_t gone = value == 0U ? 0U : period - value;
     gTickCarry += (gone << kUnitsPerMsShift) / period;
     if ((HW_RD_REG32_RAW(kIcsr) & kIcsrPendStSet) != 0U) {
         HW_WR_REG32_RAW(kIcsr, kIcsrPendStClr);
