@@ -213,6 +213,7 @@ bool checkNoNewFatalFailure(const char *file, int line, const char *text, Statem
     statement();
     return fatalFailureCount() == before || newFatalFailure(file, line, text);
 }
+
 void equalityHead(const char *file, int line, const char *e1);
 void equalitySecond(const char *e2);
 void comparisonHead(const char *file, int line, const char *e1, const char *op, const char *e2);
