@@ -30,6 +30,7 @@ TestInfo *gLast = nullptr;
 struct Current {
     bool failed = false;
     bool fatal = false;
+    unsigned fatalFailures = 0;
 };
 Current gCurrent;
 
@@ -227,6 +228,7 @@ void Reporter::operator=(const Message &message) const
     gCurrent.failed = true;
     if (fatal_) {
         gCurrent.fatal = true;
+        ++gCurrent.fatalFailures;
     }
 }
 
@@ -238,6 +240,17 @@ void failureHead(const char *file, int line)
         printSigned(line);
     }
     out(": Failure\n");
+}
+
+unsigned fatalFailureCount() { return gCurrent.fatalFailures; }
+
+bool newFatalFailure(const char *file, int line, const char *statement)
+{
+    failureHead(file, line);
+    out("Expected: ");
+    out(statement);
+    out(" doesn't generate new fatal failures in the current thread.\n  Actual: it does.\n");
+    return false;
 }
 
 bool fail(const char *file, int line, const char *what)

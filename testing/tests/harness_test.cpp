@@ -83,6 +83,20 @@ TEST(HarnessChecks, StringComparisons)
     ASSERT_STREQ("", copy + 5);
 }
 
+void checkPositive(int value) { ASSERT_GT(value, 0); }
+
+TEST(HarnessChecks, NoFatalFailureLetsTheBodyGoOn)
+{
+    int reached = 0;
+    ASSERT_NO_FATAL_FAILURE(checkPositive(1));
+    EXPECT_NO_FATAL_FAILURE({
+        checkPositive(2);
+        ++reached;
+    });
+    EXPECT_EQ(1, reached);
+    EXPECT_FALSE(HasFatalFailure());
+}
+
 class HarnessFixture : public ::testing::Test {
 protected:
     void SetUp() override

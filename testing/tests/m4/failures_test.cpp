@@ -27,6 +27,14 @@ TEST(Report, AssertFailureStopsTheBody)
     ADD_FAILURE() << "after the failed assertion";
 }
 
+void failFatally() { ASSERT_EQ(1, 2) << "in the helper"; }
+
+TEST(Report, FatalFailureInAHelperStopsTheBody)
+{
+    ASSERT_NO_FATAL_FAILURE(failFatally()) << "after the helper";
+    ADD_FAILURE() << "the body ran on";
+}
+
 TEST(Report, FloatingPointAndStrings)
 {
     float five;

@@ -6,7 +6,8 @@
 //
 //   TEST(Suite, Name), TEST_F(Fixture, Name) (SetUp, TearDown),
 //   EXPECT_/ASSERT_ EQ NE LT LE GT GE TRUE FALSE NEAR FLOAT_EQ DOUBLE_EQ
-//   STREQ STRNE, FAIL(), ADD_FAILURE(), SUCCEED(), each taking `<< message`
+//   STREQ STRNE, EXPECT_/ASSERT_NO_FATAL_FAILURE, FAIL(), ADD_FAILURE(),
+//   SUCCEED(), each taking `<< message`
 //   (strings and string classes, characters, numbers, bool, pointers, enums).
 //
 // Comparisons, their failure texts and the floating-point rules (NEAR on
@@ -198,6 +199,21 @@ bool checkFloatEq(const char *file, int line, const char *e1, const char *e2, fl
 bool checkDoubleEq(const char *file, int line, const char *e1, const char *e2, double v1, double v2);
 bool checkStrEq(const char *file, int line, const char *e1, const char *e2, const char *v1, const char *v2);
 bool checkStrNe(const char *file, int line, const char *e1, const char *e2, const char *v1, const char *v2);
+
+// The fatal failures the running test has reported so far; the report of a
+// statement that added one (returns false).
+unsigned fatalFailureCount();
+bool newFatalFailure(const char *file, int line, const char *statement);
+
+// Runs `statement`; true when it reported no fatal failure.
+template <typename Statement>
+bool checkNoNewFatalFailure(const char *file, int line, const char *text, Statement &&statement)
+{
+    const unsigned before = fatalFailureCount();
+    statement();
+    return fatalFailureCount() == before || newFatalFailure(file, line, text);
+}
+
 void equalityHead(const char *file, int line, const char *e1);
 void equalitySecond(const char *e2);
 void comparisonHead(const char *file, int line, const char *e1, const char *op, const char *e2);
@@ -299,6 +315,11 @@ KIT_M4_DEFINE_COMPARISON_(Ge, >=)
 #define ASSERT_STREQ(a, b) KIT_M4_FATAL_(::testing::internal::checkStrEq(KIT_M4_AT_, #a, #b, a, b))
 #define EXPECT_STRNE(a, b) KIT_M4_NONFATAL_(::testing::internal::checkStrNe(KIT_M4_AT_, #a, #b, a, b))
 #define ASSERT_STRNE(a, b) KIT_M4_FATAL_(::testing::internal::checkStrNe(KIT_M4_AT_, #a, #b, a, b))
+
+#define EXPECT_NO_FATAL_FAILURE(statement) \
+    KIT_M4_NONFATAL_(::testing::internal::checkNoNewFatalFailure(KIT_M4_AT_, #statement, [&]() { statement; }))
+#define ASSERT_NO_FATAL_FAILURE(statement) \
+    KIT_M4_FATAL_(::testing::internal::checkNoNewFatalFailure(KIT_M4_AT_, #statement, [&]() { statement; }))
 
 #define FAIL() KIT_M4_FATAL_(::testing::internal::fail(KIT_M4_AT_, "Failed"))
 #define ADD_FAILURE() KIT_M4_NONFATAL_(::testing::internal::fail(KIT_M4_AT_, "Failed"))
