@@ -348,6 +348,22 @@ SIM_TEST(NorFlash, OpenWaitsForAnOperationUnderWay)
     }
 }
 
+// Without a busy time-out (a first-revision table gives no times) open does
+// not wait: a ready chip opens on the single-line protocol (which needs no
+// status write) and reads as before.
+SIM_TEST(NorFlash, OpenWithoutABusyTimeOutStillReads)
+{
+    start();
+    gTestFlashDevCfg.protocolCfg.protocol = FLASH_CFG_PROTO_1S_1S_1S;
+    gTestFlashDevCfg.protocolCfg.cmdRd = 0x03u;
+    gTestFlashDevCfg.flashBusyTimeout = 0u;
+    Flash_Handle h = openFlash();
+    ASSERT_NE(h, nullptr);
+    uint8_t byte = 0u;
+    ASSERT_EQ(Flash_read(h, 0x40000u, &byte, 1u), SystemP_SUCCESS);
+    EXPECT_EQ(byte, sim::qspi::kPowerOnPattern(0x40000u));
+}
+
 // Right after a soft reset the chip recovers: it ignores write enable and
 // does not drive its data line (status reads 0xFF, WEL and WIP both set). The
 // latch wait takes WEL only with WIP clear, so a write then times out rather

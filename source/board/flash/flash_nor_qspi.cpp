@@ -253,7 +253,10 @@ int32_t Flash_norQspiOpen(Flash_Config *config, const Flash_Params *params)
         // The chip keeps its power through a device reset: a program or erase
         // started before it may still be under way, and a busy chip ignores
         // the write enable, status write and address-mode commands below.
-        status = waitReady(config, config->devConfig->flashBusyTimeout);
+        // A configuration without a busy time-out (a first-revision table
+        // gives no times) opens as before: it can still read.
+        const uint32_t busyUs = config->devConfig->flashBusyTimeout;
+        status = (busyUs != 0U) ? waitReady(config, busyUs) : SystemP_SUCCESS;
         status += setAddressBytes(config);
         status += setProtocol(config, params);
         status += readId(config);
