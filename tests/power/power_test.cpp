@@ -427,19 +427,25 @@ SIM_TEST(PowerPolicy, ReadyTaskKeepsTheDeviceAwake)
 TickType_t gTicksElapsed;
 sim::Time gTimeElapsed;
 
-SIM_TEST(PowerPolicy, RepeatedDeepSleepsKeepTheTick)
+// Runs `sleeps` deep sleeps of 4.3 s through the policy `policy` and expects
+// the kernel's tick count to have followed virtual time within a tick.
+void expectSleepsKeepTheTick(uint32_t sleeps, void (*policy)(uint64_t))
 {
-    sim::cpu::set_time_limit(sim::milliseconds(100000));
+    static uint32_t gSleeps;
+    static void (*gPolicy)(uint64_t);
+    gSleeps = sleeps;
+    gPolicy = policy;
     rtos::runInTask([] {
         startPower();
         powertest::gResumeAction = nullptr;  // each take runs to its time-out
+        Power_module.policyFxn = gPolicy;
         static Power_NotifyObj client;
         gWakeTimes.clear();
         ASSERT_EQ(0, Power_registerNotify(&client, PowerLPDS_AWAKE_LPDS, recordLpdsWake, 0U));
         vTaskDelay(1U);
         const TickType_t ticks = xTaskGetTickCount();
         const sim::Time time = sim::cpu::now();
-        for (uint32_t i = 0U; i < 8U; i++) {
+        for (uint32_t i = 0U; i < gSleeps; i++) {
             Power_enablePolicy();
             (void)xSemaphoreTake(gSem, 4300U);
             (void)Power_disablePolicy();
@@ -448,11 +454,18 @@ SIM_TEST(PowerPolicy, RepeatedDeepSleepsKeepTheTick)
         gTicksElapsed = xTaskGetTickCount() - ticks;
         gTimeElapsed = sim::cpu::now() - time;
         Power_unregisterNotify(&client);
+        Power_module.policyFxn = Power_sleepPolicy;
     });
-    EXPECT_EQ(8U, gWakeTimes.size());
+    EXPECT_EQ(sleeps, gWakeTimes.size());
     const double ms = static_cast<double>(gTimeElapsed) / static_cast<double>(sim::milliseconds(1));
-    EXPECT_GT(ms, 8.0 * 4300.0);
+    EXPECT_GT(ms, sleeps * 4300.0);
     EXPECT_NEAR(ms, static_cast<double>(gTicksElapsed), 1.0);
+}
+
+SIM_TEST(PowerPolicy, RepeatedDeepSleepsKeepTheTick)
+{
+    sim::cpu::set_time_limit(sim::milliseconds(100000));
+    expectSleepsKeepTheTick(8U, Power_sleepPolicy);
 }
 
 // A tick that falls due as the policy stops SysTick (the counter at 0, its
@@ -480,31 +493,7 @@ void policyAsTheTickFallsDue(uint64_t sleepTimeus)
 SIM_TEST(PowerPolicy, TickDueAtTheStopCountsOnce)
 {
     sim::cpu::set_time_limit(sim::milliseconds(40000));
-    rtos::runInTask([] {
-        startPower();
-        powertest::gResumeAction = nullptr;  // each take runs to its time-out
-        Power_module.policyFxn = policyAsTheTickFallsDue;
-        static Power_NotifyObj client;
-        gWakeTimes.clear();
-        ASSERT_EQ(0, Power_registerNotify(&client, PowerLPDS_AWAKE_LPDS, recordLpdsWake, 0U));
-        vTaskDelay(1U);
-        const TickType_t ticks = xTaskGetTickCount();
-        const sim::Time time = sim::cpu::now();
-        for (uint32_t i = 0U; i < 4U; i++) {
-            Power_enablePolicy();
-            (void)xSemaphoreTake(gSem, 4300U);
-            (void)Power_disablePolicy();
-        }
-        vTaskDelay(1U);
-        gTicksElapsed = xTaskGetTickCount() - ticks;
-        gTimeElapsed = sim::cpu::now() - time;
-        Power_unregisterNotify(&client);
-        Power_module.policyFxn = Power_sleepPolicy;
-    });
-    EXPECT_EQ(4U, gWakeTimes.size());
-    const double ms = static_cast<double>(gTimeElapsed) / static_cast<double>(sim::milliseconds(1));
-    EXPECT_GT(ms, 4.0 * 4300.0);
-    EXPECT_NEAR(ms, static_cast<double>(gTicksElapsed), 1.0);
+    expectSleepsKeepTheTick(4U, policyAsTheTickFallsDue);
 }
 
 // An interrupt that becomes pending while the policy prepares the deep sleep
