@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 #include <board/flash/flash.h>
@@ -112,7 +114,7 @@ void withSfdp(Change change)
 {
     std::vector<uint8_t> sfdp = sim::qspi::sfdp();
     change(sfdp);
-    const std::string path = ::testing::TempDir() + "flash_sfdp.bin";
+    const std::string path = ::testing::TempDir() + "flash_sfdp_" + std::to_string(getpid()) + ".bin";
     std::FILE *f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(std::fwrite(sfdp.data(), 1, sfdp.size(), f), sfdp.size());

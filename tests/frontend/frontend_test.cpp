@@ -7,6 +7,8 @@
 #include <complex>
 #include <cstdio>
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -343,7 +345,7 @@ TEST_F(FrontEnd, StopEndsTheChirps)
 TEST_F(FrontEnd, SceneFileFromTheModelSetting)
 {
     const fe::ChirpConfig c = config(1, 1);
-    const std::string path = ::testing::TempDir() + "frontend_scene.txt";
+    const std::string path = ::testing::TempDir() + "frontend_scene_" + std::to_string(getpid()) + ".txt";
     std::FILE *f = std::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fprintf(f, "# one target\ntarget range=%.9f amplitude=500  # bin 33\n", rangeOfBin(c, 33));
