@@ -162,14 +162,16 @@ void step(uint32_t reads)
     }
 }
 
-// Sends a frame from a non-DMA TX object's buffer as the driver would.
-void sendFrom(CANFDLLD_MessageObject &m, uint32_t stdId)
+// Sends a frame from a non-DMA TX object's buffer as the driver would
+// (a standard identifier, or an extended one when xtd).
+void sendFrom(CANFDLLD_MessageObject &m, uint32_t id, bool xtd = false)
 {
     MCAN_TxBufElement e;
     MCAN_initTxBufElement(&e);
-    e.id = stdId << 18;
+    e.xtd = xtd ? 1u : 0u;
+    e.id = xtd ? id : id << 18;
     for (uint32_t i = 0; i < 64; i++) {
-        e.data[i] = static_cast<uint8_t>(stdId + i);
+        e.data[i] = static_cast<uint8_t>(id + i);
     }
     MCAN_lld_writeMsgRam(MCAN_BASE_ADDR, MCAN_MEM_TYPE_BUF, m.txElement, &e);
     gObj.txStatus[m.txElement] = 1;
@@ -382,6 +384,43 @@ SIM_TEST(CanFdLld, ReceiveAndCompletionReports)
     MCAN_RxFIFOStatus st{};
     MCAN_lld_getRxFIFOStatus(MCAN_BASE_ADDR, &st);
     EXPECT_EQ(st.fillLvl, 0u);  // the stray frame was acknowledged
+}
+
+// A deleted RX object's filter no longer takes frames, and a frame of its
+// that the handler had not yet taken is dropped: an object of the other
+// identifier kind that gets the same buffer (and the filter index of its
+// own list) receives only its own frames.
+SIM_TEST(CanFdLld, DeletedRxObjectFilterTakesNoFrames)
+{
+    open(false);
+    static CANFDLLD_MessageObject tx, gone, rx;
+    tx = object(CANFDLLD_Direction_TX, 0x10, 0);
+    ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &tx), 0);
+    for (const CANFDLLD_MCANXidType kind : {CANFDLLD_MCANXidType_11_BIT, CANFDLLD_MCANXidType_29_BIT}) {
+        const bool xtd = kind == CANFDLLD_MCANXidType_29_BIT;
+        const uint32_t goneId = xtd ? 0x1234567u : 0x10u, newId = xtd ? 0x20u : 0x1ABCDEu;
+        gData.clear();
+        gone = object(CANFDLLD_Direction_RX, goneId, 0, kind);
+        ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &gone), 0);
+        const uintptr_t key = HwiP_disable();
+        sendFrom(tx, goneId, xtd);  // lands in the buffer; the handler has not run
+        ASSERT_EQ(CANFD_lld_deleteMsgObject(&gone), 0);
+        rx = object(CANFDLLD_Direction_RX, newId, 0,
+                    xtd ? CANFDLLD_MCANXidType_11_BIT : CANFDLLD_MCANXidType_29_BIT);
+        ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &rx), 0);
+        ASSERT_EQ(rx.rxElement, gone.rxElement);
+        HwiP_restore(key);
+        sendFrom(tx, goneId, xtd);  // the deleted object's identifier
+        sendFrom(tx, newId, !xtd);
+        const std::vector<std::pair<CANFDLLD_MsgObjHandle, uint32_t>> expected = {
+            {&tx, CANFDLLD_Reason_TX_COMPLETION},
+            {&tx, CANFDLLD_Reason_TX_COMPLETION},
+            {&tx, CANFDLLD_Reason_TX_COMPLETION},
+            {&rx, CANFDLLD_Reason_RX}};
+        EXPECT_EQ(gData, expected) << "deleted " << (xtd ? "extended" : "standard");
+        EXPECT_EQ(gObj.rxBuffElem.data[0], static_cast<uint8_t>(newId));
+        ASSERT_EQ(CANFD_lld_deleteMsgObject(&rx), 0);
+    }
 }
 
 struct FaultCase {

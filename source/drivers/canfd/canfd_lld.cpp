@@ -161,6 +161,24 @@ bool dmaRunReady(const CANFDLLD_Object *o)
     return initialised(o) && dmaReady(o) && o->canfdDmaChCfg->isOpen == 1U;
 }
 
+// Gives up an RX object's buffer: its acceptance filter is disabled
+// (element configuration 0), so that frames of its identifier no longer land
+// there, and a frame of its the handler has not taken is dropped; an object
+// of the other identifier kind may take the buffer next.
+void releaseRxBuffer(const CANFDLLD_Object *o, const CANFDLLD_MessageObject *m)
+{
+    const uint32_t base = o->regBaseAddress;
+    if (m->msgIdType == CANFDLLD_MCANXidType_29_BIT) {
+        const MCAN_ExtMsgIDFilterElement off = {0U, 0U, 0U, 0U};
+        MCAN_lld_addExtMsgIDFilter(base, m->rxElement, &off);
+    } else {
+        const MCAN_StdMsgIDFilterElement off = {0U, 0U, 0U, 0U};
+        MCAN_lld_addStdMsgIDFilter(base, m->rxElement, &off);
+    }
+    const MCAN_RxNewDataStatus taken = {1U << m->rxElement, 0U};
+    MCAN_lld_clearNewDataStatus(base, &taken);
+}
+
 void releaseObjectSlot(CANFDLLD_Object *o, CANFDLLD_MessageObject *m)
 {
     o->msgObjectHandle[m->messageObjNum] = nullptr;
@@ -432,6 +450,7 @@ int32_t CANFD_lld_deleteMsgObject(CANFDLLD_MsgObjHandle m)
     } else {
         if (m->rxElement < CANFDLLD_MAX_RX_BUFFERS && o->rxMapping[m->rxElement] == m) {
             o->rxMapping[m->rxElement] = nullptr;
+            releaseRxBuffer(o, m);
         }
         if (m->enableDmaMode == 1U) {
             (void)CANFD_lld_deleteDmaRxMsgObject(o, m);

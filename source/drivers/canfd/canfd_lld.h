@@ -313,6 +313,9 @@ int32_t CANFD_lld_configBitTime(CANFDLLD_Handle handle, const CANFDLLD_MCANBitTi
  * beyond the configured list (lss for 11-bit, lse for 29-bit objects) the
  * object could never receive and is refused with CANFDLLD_STATUS_NO_SLOT. */
 int32_t CANFD_lld_createMsgObject(CANFDLLD_Handle handle, CANFDLLD_MsgObjHandle msgObj);
+/* Deleting an RX object disables its filter and drops a frame of its still
+ * in the buffer, so that the next object on that buffer (of either
+ * identifier kind) receives only its own frames. */
 int32_t CANFD_lld_deleteMsgObject(CANFDLLD_MsgObjHandle msgObj);
 int32_t CANFD_lld_setOptions(CANFDLLD_Handle handle, const CANFDLLD_OptionTLV *optionTLV);
 void CANFD_lld_int0Isr(void *args);
