@@ -21,6 +21,7 @@ namespace {
 
 constexpr uint32_t kRegs = 0x53F7F800u;
 constexpr uint32_t kId = 670u;
+constexpr uint32_t kFifo1MsgLost = 0x00000080u;  // the interrupt flag of a frame lost by RX FIFO 1
 
 struct Report {
     CANFDLLD_MsgObjHandle obj;
@@ -601,6 +602,8 @@ SIM_TEST(CanFdLld, CallsOnAnUninitialisedDriverAreRefused)
     static CANFDLLD_MessageObject rx = object(CANFDLLD_Direction_RX, kId, 1);
     tx.ptrCanFdObj = &gObj;
     rx.ptrCanFdObj = &gObj;
+    // Its EDMA record open (as by an open without init): only the state refuses.
+    ASSERT_EQ(CANFD_lld_dmaOpen(&gObj, &gChCfg), 0);
     const CANFDLLD_MCANBitTimingParams q = {4, 8, 6, 5, 1, 2, 2, 2, 3, 1};
     uint8_t mode = 0;
     const CANFDLLD_OptionTLV opt = {CANFDLLD_Option_MCAN_MODE, 1, &mode};
@@ -642,16 +645,24 @@ SIM_TEST(CanFdLld, RxObjectsBeyondTheFilterListAreRefused)
     EXPECT_EQ(gObj.msgObjectHandle[3], nullptr);
 }
 
-// Frames lost by a full RX FIFO (one element here) reach the error hook.
+// Frames lost by a full RX FIFO (one element here) reach the error hook,
+// also when the loss is the only flag raised (the flags of the frames
+// cleared before the handler runs).
 TEST(CanFdLld, FramesLostByAFullFifoAreReported)
 {
     static const struct {
         uint32_t anfs, reason;
-    } cases[] = {{0, CANFDLLD_Reason_RX_FIFO0_MSG_LOST}, {1, CANFDLLD_Reason_RX_FIFO1_MSG_LOST}};
+        bool lossAlone;
+    } cases[] = {{0, CANFDLLD_Reason_RX_FIFO0_MSG_LOST, false},
+                 {1, CANFDLLD_Reason_RX_FIFO1_MSG_LOST, false},
+                 {0, CANFDLLD_Reason_RX_FIFO0_MSG_LOST, true},
+                 {1, CANFDLLD_Reason_RX_FIFO1_MSG_LOST, true}};
     static uint32_t anfs, reason;
+    static bool lossAlone;
     for (const auto &c : cases) {
         anfs = c.anfs;
         reason = c.reason;
+        lossAlone = c.lossAlone;
         sim::testing::run_on_core([] {
             start(false);
             gObj.initParams.filterConfig.anfs = anfs;  // non-matching standard frames to FIFO 0 or 1
@@ -664,9 +675,13 @@ TEST(CanFdLld, FramesLostByAFullFifoAreReported)
             const uintptr_t key = HwiP_disable();
             sendFrom(tx, 0x20);
             sendFrom(tx, 0x21);
+            if (lossAlone) {
+                const uint32_t lost = anfs == 0 ? MCAN_INTR_SRC_RX_FIFO0_MSG_LOST : kFifo1MsgLost;
+                MCAN_lld_clearIntrStatus(MCAN_BASE_ADDR, MCAN_lld_getIntrStatus(MCAN_BASE_ADDR) & ~lost);
+            }
             HwiP_restore(key);
             idle(100);
-            EXPECT_EQ(gErr, std::vector<uint32_t>{reason});
+            EXPECT_EQ(gErr, std::vector<uint32_t>{reason}) << "FIFO " << anfs << (lossAlone ? ", loss alone" : "");
         });
     }
 }
