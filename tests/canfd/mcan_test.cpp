@@ -451,6 +451,7 @@ TEST(CanFdModel, LostMessagesOfAFifo)
 namespace {
 
 constexpr uint32_t kEcr = 0x240, kTxbrp = 0x2CC, kTxbar = 0x2D0;
+constexpr uint32_t kIrErrorPassive = 1u << 23;  // interrupt flag: error-passive state changed
 
 // Lets virtual time pass up to `until` or until `done` says so.
 template <typename Done>
@@ -624,6 +625,81 @@ TEST(CanFdModel, ProtocolErrorsCountToBusOffAndRecovery)
         EXPECT_EQ(ec.transErrLogCnt, 0u);
         waitFor(bus().now() + sim::milliseconds(1), [] { return (reg(kTxbrp) & 1u) == 0u; });
         EXPECT_EQ(MCAN_getTxBufTransmissionStatus(kBase) & 1u, 1u);
+    });
+    sim::settings_clear();
+}
+
+// The error-passive edge: sixteen protocol errors take the transmit count
+// to 128, error passive; the retransmission that then succeeds takes 1 off,
+// and at 127 the controller is error active again (warning still), the
+// error-passive flag raised for each change.
+TEST(CanFdModel, ErrorPassiveFrom128AndAGoodFrameTakesOneOff)
+{
+    std::string error;
+    sim::settings_clear();
+    ASSERT_TRUE(sim::settings_set("can.protocol_errors", "16", &error)) << error;
+    sim::testing::run_on_core([] {
+        ControllerSetUp c;
+        c.loopback = true;
+        c.darEnable = 0;
+        (void)setUp(c);
+        const MCAN_TxBufElement e = fdFrame();
+        MCAN_writeMsgRam(kBase, MCAN_MEM_TYPE_BUF, 0, &e);
+        ASSERT_EQ(MCAN_txBufAddReq(kBase, 0), 0);
+        waitFor(bus().now() + sim::milliseconds(5), [] { return (reg(kEcr) & 0xFFu) >= 128u; });
+        MCAN_ErrCntStatus ec;
+        MCAN_getErrCounters(kBase, &ec);
+        ASSERT_EQ(ec.transErrLogCnt, 128u);
+        MCAN_ProtocolStatus ps;
+        MCAN_getProtocolStatus(kBase, &ps);
+        EXPECT_EQ(ps.errPassive, 1u);
+        EXPECT_NE(MCAN_getIntrStatus(kBase) & kIrErrorPassive, 0u);
+        MCAN_clearIntrStatus(kBase, kIrErrorPassive);
+        waitFor(bus().now() + sim::milliseconds(1), [] { return (reg(kTxbrp) & 1u) == 0u; });
+        ASSERT_EQ(sim::canfd::sent_frames().size(), 1u);
+        MCAN_getErrCounters(kBase, &ec);
+        EXPECT_EQ(ec.transErrLogCnt, 127u);
+        MCAN_getProtocolStatus(kBase, &ps);
+        EXPECT_EQ(ps.errPassive, 0u);
+        EXPECT_EQ(ps.warningStatus, 1u);
+        EXPECT_NE(MCAN_getIntrStatus(kBase) & kIrErrorPassive, 0u);
+    });
+    sim::settings_clear();
+}
+
+// The bus-off edge: an acknowledge error and the good retransmission leave
+// the transmit count at 7; 31 protocol errors then take it to 255, error
+// passive and still on the bus, and the 32nd past 255, bus-off.
+TEST(CanFdModel, BusOffOnlyPast255)
+{
+    std::string error;
+    sim::settings_clear();
+    ASSERT_TRUE(sim::settings_set("can.ack_errors", "1", &error)) << error;
+    ASSERT_TRUE(sim::settings_set("can.protocol_errors", "32", &error)) << error;
+    ASSERT_TRUE(sim::settings_set("can.protocol_errors_after", "2", &error)) << error;
+    sim::testing::run_on_core([] {
+        ControllerSetUp c;
+        c.darEnable = 0;
+        (void)setUp(c);
+        const MCAN_TxBufElement e = fdFrame();
+        sendBuffer0(e);
+        MCAN_ErrCntStatus ec;
+        MCAN_getErrCounters(kBase, &ec);
+        ASSERT_EQ(ec.transErrLogCnt, 7u);
+        ASSERT_EQ(MCAN_txBufAddReq(kBase, 0), 0);
+        waitFor(bus().now() + sim::milliseconds(20), [] { return (reg(kEcr) & 0xFFu) >= 255u; });
+        MCAN_ProtocolStatus ps;
+        MCAN_getProtocolStatus(kBase, &ps);
+        EXPECT_EQ(ps.busOffStatus, 0u);
+        EXPECT_EQ(ps.errPassive, 1u);
+        EXPECT_EQ(MCAN_getOpMode(kBase), MCAN_OPERATION_MODE_NORMAL);
+        EXPECT_EQ(MCAN_getIntrStatus(kBase) & MCAN_INTR_SRC_BUS_OFF_STATUS, 0u);
+        waitFor(bus().now() + sim::milliseconds(1), [] { return MCAN_getOpMode(kBase) == 1u; });
+        MCAN_getProtocolStatus(kBase, &ps);
+        EXPECT_EQ(ps.busOffStatus, 1u);
+        MCAN_getErrCounters(kBase, &ec);
+        EXPECT_EQ(ec.transErrLogCnt, 255u);
+        EXPECT_EQ(ec.canErrLogCnt, 33u);
     });
     sim::settings_clear();
 }

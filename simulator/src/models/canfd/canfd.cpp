@@ -107,11 +107,14 @@
 // from the data of the next transmission on (a short) until the controller
 // is bus-off: a bit error (in the data phase for bit-rate-switched frames,
 // else in the arbitration phase), then 8 more in the transmit error count
-// for every 8 dominant bits after the error flag until the count passes 255; "can.protocol_errors" N hits the next N transmissions with a
-// stuff error (in the data phase for bit-rate-switched frames, else in the
-// arbitration phase); "can.ack_errors" N leaves the next N frames on the bus
-// unacknowledged; "can.lost_messages" N loses the next N frames bound for an
-// RX FIFO as if it were full.
+// for every 8 dominant bits after the error flag until the count passes
+// 255; "can.protocol_errors" N hits the next N transmissions with a stuff
+// error (in the data phase for bit-rate-switched frames, else in the
+// arbitration phase), from the transmission after the first M when
+// "can.protocol_errors_after" is M (those M run as without the switch);
+// "can.ack_errors" N leaves the next N frames on the bus unacknowledged;
+// "can.lost_messages" N loses the next N frames bound for an RX FIFO as if
+// it were full.
 //
 // Frame length: every field of ISO 11898-1 is counted, the fixed stuff bits
 // of the FD CRC field and the CRC delimiter included; the bit-rate switch
@@ -155,6 +158,10 @@ const Setting kBusOff("can.busoff", Setting::kFlag,
                       "until its error count has run to bus-off");
 const Setting kProtocolErrors("can.protocol_errors", Setting::kInteger,
                               "the next N CAN FD transmissions meet a protocol (stuff) error", 0, 1000000);
+const Setting kProtocolErrorsAfter("can.protocol_errors_after", Setting::kInteger,
+                                   "the CAN FD protocol errors of can.protocol_errors begin after the controller's "
+                                   "first N transmissions",
+                                   0, 1000000);
 const Setting kAckErrors("can.ack_errors", Setting::kInteger,
                          "the next N frames on the CAN bus are not acknowledged", 0, 1000000);
 const Setting kLostMessages("can.lost_messages", Setting::kInteger,
@@ -336,6 +343,7 @@ public:
         node_data_ = static_cast<uint64_t>(kNodeData.integer(5000000));
         busoff_switch_ = kBusOff.flag();
         protocol_errors_ = static_cast<uint32_t>(kProtocolErrors.integer());
+        protocol_errors_after_ = static_cast<uint32_t>(kProtocolErrorsAfter.integer());
         ack_errors_ = static_cast<uint32_t>(kAckErrors.integer());
         lost_messages_ = static_cast<uint32_t>(kLostMessages.integer());
         update();
@@ -1011,7 +1019,11 @@ private:
             }
             return;
         }
-        if (protocol_errors_ > 0) {
+        const bool protocol_error = protocol_errors_ > 0 && protocol_errors_after_ == 0;
+        if (protocol_errors_after_ > 0) {
+            protocol_errors_after_--;
+        }
+        if (protocol_error) {
             protocol_errors_--;
             if (f.brs) {
                 s_.dlec = kLecStuff;
@@ -1422,7 +1434,7 @@ private:
     std::vector<canfd::Frame> sent_frames_;
     uint64_t node_nominal_ = 1000000, node_data_ = 5000000;
     bool busoff_switch_ = false;
-    uint32_t protocol_errors_ = 0, ack_errors_ = 0, lost_messages_ = 0;
+    uint32_t protocol_errors_ = 0, protocol_errors_after_ = 0, ack_errors_ = 0, lost_messages_ = 0;
     Event frame_event_;
     Event recovery_event_;
 };
