@@ -774,6 +774,54 @@ TEST(CanFdModel, ClassicControllerTakesNoFdFrame)
     }
 }
 
+// The receive count: each of the node's FD answers is a form error to a
+// controller with FD operation off (protocol-exception handling disabled),
+// one more each, 130 of them, receive error passive; with FD operation on,
+// the first answer received well sets a count above 127 back to 127 (ISO
+// 11898-1 allows 119 to 127), the next takes one off.
+SIM_TEST(CanFdModel, ReceiveCountFallsWithGoodFrames)
+{
+    ControllerSetUp c;
+    c.fdMode = 0;
+    c.pxhdDisable = 1;
+    (void)setUp(c);
+    const auto exchange = [] {
+        const size_t before = sim::canfd::bus_frames().size();
+        sendBuffer0(frame(0xC0u, false, false, false, 8));  // a classic frame the node answers
+        waitFor(bus().now() + sim::milliseconds(1),
+                [before] { return sim::canfd::bus_frames().size() == before + 2; });
+    };
+    for (uint32_t n = 0; n < 130; n++) {
+        exchange();
+    }
+    MCAN_ErrCntStatus ec;
+    MCAN_getErrCounters(kBase, &ec);
+    EXPECT_EQ(ec.rpStatus, 1u);
+    MCAN_ProtocolStatus ps;
+    MCAN_getProtocolStatus(kBase, &ps);
+    EXPECT_EQ(ps.errPassive, 1u);
+    initMode();
+    MCAN_InitParams init;
+    MCAN_initOperModeParams(&init);
+    init.fdMode = 1;
+    init.brsEnable = 1;
+    init.darEnable = 1;
+    ASSERT_EQ(MCAN_init(kBase, &init), 0);
+    normalMode();
+    const struct {
+        uint32_t rec, rp;
+    } after[] = {{127, 0}, {126, 0}};
+    for (const auto &a : after) {
+        exchange();
+        EXPECT_TRUE(sim::canfd::bus_frames().back().acknowledged);
+        MCAN_getErrCounters(kBase, &ec);
+        EXPECT_EQ(ec.recErrCnt, a.rec);
+        EXPECT_EQ(ec.rpStatus, a.rp);
+    }
+    MCAN_getProtocolStatus(kBase, &ps);
+    EXPECT_EQ(ps.errPassive, 0u);
+}
+
 // Pending dedicated buffers leave by arbitration order of their
 // identifiers (a standard frame before an extended one of the same base,
 // the lower buffer first on equal identifiers); the TX FIFO's elements leave
