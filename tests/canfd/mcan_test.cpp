@@ -740,13 +740,14 @@ TEST(CanFdModel, BusOffGivesUpTheFrameWithoutRetransmission)
 // A controller with FD operation off cannot take the node's FD answer: with
 // protocol-exception handling it sets the exception bit and ignores it;
 // with that handling disabled the frame is a form error counted by the
-// receiver. Nothing is stored and nobody acknowledges the answer.
+// receiver: 1, and 8 for the node's error flag that follows the error-active
+// controller's own. Nothing is stored and nobody acknowledges the answer.
 TEST(CanFdModel, ClassicControllerTakesNoFdFrame)
 {
     struct Case {
         uint32_t pxhdDisable, pxe, lec, rec;
     };
-    static const Case cases[] = {{0, 1, 0, 0}, {1, 0, 2, 1}};
+    static const Case cases[] = {{0, 1, 0, 0}, {1, 0, 2, 9}};
     static const Case *current;
     for (const auto &k : cases) {
         current = &k;
@@ -775,9 +776,10 @@ TEST(CanFdModel, ClassicControllerTakesNoFdFrame)
 }
 
 // The receive count: each of the node's FD answers is a form error to a
-// controller with FD operation off (protocol-exception handling disabled),
-// one more each, 130 of them, receive error passive; with FD operation on,
-// the first answer received well sets a count above 127 back to 127 (ISO
+// controller with FD operation off (protocol-exception handling disabled):
+// 9 each while error active, so 14 of them leave it at 126 and the 15th
+// makes the controller receive error passive; with FD operation on, the
+// first answer received well sets the count above 127 back to 127 (ISO
 // 11898-1 allows 119 to 127), the next takes one off.
 SIM_TEST(CanFdModel, ReceiveCountFallsWithGoodFrames)
 {
@@ -791,13 +793,18 @@ SIM_TEST(CanFdModel, ReceiveCountFallsWithGoodFrames)
         waitFor(bus().now() + sim::milliseconds(1),
                 [before] { return sim::canfd::bus_frames().size() == before + 2; });
     };
-    for (uint32_t n = 0; n < 130; n++) {
+    for (uint32_t n = 0; n < 14; n++) {
         exchange();
     }
     MCAN_ErrCntStatus ec;
     MCAN_getErrCounters(kBase, &ec);
-    EXPECT_EQ(ec.rpStatus, 1u);
+    EXPECT_EQ(ec.recErrCnt, 126u);
     MCAN_ProtocolStatus ps;
+    MCAN_getProtocolStatus(kBase, &ps);
+    EXPECT_EQ(ps.errPassive, 0u);
+    exchange();
+    MCAN_getErrCounters(kBase, &ec);
+    EXPECT_EQ(ec.rpStatus, 1u);
     MCAN_getProtocolStatus(kBase, &ps);
     EXPECT_EQ(ps.errPassive, 1u);
     initMode();

@@ -85,9 +85,13 @@
 // request. With FD operation off the controller cannot take an FD frame:
 // with protocol-exception handling (core control bit 12 clear) it sets the
 // protocol-exception bit and ignores the frame; with it disabled the frame
-// is a form error (last error code 2, receive error count + 1, the
-// arbitration-phase error flag). Either way the frame is not stored and the
-// controller does not acknowledge it.
+// is a form error (last error code 2, the arbitration-phase error flag, and
+// in the receive error count 1, and 8 more when the controller is error
+// active: its active error flag overwrites the node's recessive bit-rate
+// switch bit, so the node's own error flag follows and the first bit after
+// the controller's flag is dominant (ISO 11898-1); an error-passive
+// controller's flag is recessive and disturbs nothing). Either way the
+// frame is not stored and the controller does not acknowledge it.
 //
 // Status: the protocol status reports the last error code of the arbitration
 // and data phases (0 after a good frame; a read sets both back to 7 and
@@ -985,7 +989,7 @@ private:
         s_.lec = kLecForm;  // the recessive FDF bit stands where a classic frame has a dominant one
         s_.ir |= kIrPea;
         s_.cel = (s_.cel + 1) & 0xFFu;
-        set_counts(s_.tec, s_.rec + 1);
+        set_counts(s_.tec, s_.rec + 1 + (error_passive() ? 0 : kErrorStep));
     }
 
     void controller_frame_end(Time at)
