@@ -667,10 +667,11 @@ TEST(CanFdModel, ErrorPassiveFrom128AndAGoodFrameTakesOneOff)
     sim::settings_clear();
 }
 
-// The bus-off edge: an acknowledge error and the good retransmission leave
-// the transmit count at 7; 31 protocol errors then take it to 255, error
-// passive and still on the bus, and the 32nd past 255, bus-off.
-TEST(CanFdModel, BusOffOnlyPast255)
+// The state edges on the way to bus-off: an acknowledge error and the good
+// retransmission leave the transmit count at 7; the protocol errors that
+// follow step it by 8 across each edge: warning from 96, error passive from
+// 128, and still on the bus at 255; the 32nd takes it past 255, bus-off.
+TEST(CanFdModel, StateEdgesOnTheWayToBusOff)
 {
     std::string error;
     sim::settings_clear();
@@ -687,14 +688,25 @@ TEST(CanFdModel, BusOffOnlyPast255)
         MCAN_getErrCounters(kBase, &ec);
         ASSERT_EQ(ec.transErrLogCnt, 7u);
         ASSERT_EQ(MCAN_txBufAddReq(kBase, 0), 0);
-        waitFor(bus().now() + sim::milliseconds(20), [] { return (reg(kEcr) & 0xFFu) >= 255u; });
-        MCAN_ProtocolStatus ps;
-        MCAN_getProtocolStatus(kBase, &ps);
-        EXPECT_EQ(ps.busOffStatus, 0u);
-        EXPECT_EQ(ps.errPassive, 1u);
-        EXPECT_EQ(MCAN_getOpMode(kBase), MCAN_OPERATION_MODE_NORMAL);
+        static const struct {
+            uint32_t tec, warning, passive;
+        } edges[] = {{95, 0, 0}, {103, 1, 0}, {127, 1, 0}, {135, 1, 1}, {255, 1, 1}};
+        static uint32_t level;
+        for (const auto &k : edges) {
+            level = k.tec;
+            waitFor(bus().now() + sim::milliseconds(20), [] { return (reg(kEcr) & 0xFFu) >= level; });
+            MCAN_getErrCounters(kBase, &ec);
+            ASSERT_EQ(ec.transErrLogCnt, k.tec);
+            MCAN_ProtocolStatus ps;
+            MCAN_getProtocolStatus(kBase, &ps);
+            EXPECT_EQ(ps.warningStatus, k.warning) << k.tec;
+            EXPECT_EQ(ps.errPassive, k.passive) << k.tec;
+            EXPECT_EQ(ps.busOffStatus, 0u) << k.tec;
+            EXPECT_EQ(MCAN_getOpMode(kBase), MCAN_OPERATION_MODE_NORMAL) << k.tec;
+        }
         EXPECT_EQ(MCAN_getIntrStatus(kBase) & MCAN_INTR_SRC_BUS_OFF_STATUS, 0u);
         waitFor(bus().now() + sim::milliseconds(1), [] { return MCAN_getOpMode(kBase) == 1u; });
+        MCAN_ProtocolStatus ps;
         MCAN_getProtocolStatus(kBase, &ps);
         EXPECT_EQ(ps.busOffStatus, 1u);
         MCAN_getErrCounters(kBase, &ec);
