@@ -33,50 +33,11 @@
 # them for every run, in the build tree: the source tree is never written.
 set(KIT_EXAMPLE_CONFIG_DIR ${CMAKE_CURRENT_LIST_DIR}/../examples/common/config)
 
-# The records of the example programs (the file says what each field holds):
-# KIT_PROGRAMS lists the names; KIT_PROGRAM_<name>_<field> holds the fields
-# ENDING, INPUT, PEER, DESCRIPTION and, for a program with host files,
-# HOST_FILES (the folder), HOST_COPY and HOST_CWD (relative to the run's root).
+# The records of the example programs (cmake/KitProgramRecords.cmake).
 set(KIT_PROGRAM_RECORDS ${CMAKE_CURRENT_LIST_DIR}/../examples/programs.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KIT_PROGRAM_RECORDS})
-set(KIT_PROGRAMS)
-file(STRINGS ${KIT_PROGRAM_RECORDS} kit_record_lines ENCODING UTF-8)
-foreach(kit_line IN LISTS kit_record_lines)
-  if(kit_line MATCHES "^#" OR kit_line MATCHES "^ *$")
-    continue()
-  endif()
-  if(NOT kit_line MATCHES "^([a-z0-9_]+) \\| (verdict|failure|assertion|reset) \\| ([^|]+) \\| ([^|]+) \\| ([^|]+) \\| ([^|]+)$")
-    message(FATAL_ERROR "examples/programs.txt: not a record: '${kit_line}'")
-  endif()
-  set(kit_name ${CMAKE_MATCH_1})
-  if(kit_name IN_LIST KIT_PROGRAMS)
-    message(FATAL_ERROR "examples/programs.txt: ${kit_name} has two records")
-  endif()
-  list(APPEND KIT_PROGRAMS ${kit_name})
-  set(KIT_PROGRAM_${kit_name}_ENDING "${CMAKE_MATCH_2}")
-  set(KIT_PROGRAM_${kit_name}_INPUT "${CMAKE_MATCH_3}")
-  set(KIT_PROGRAM_${kit_name}_PEER "${CMAKE_MATCH_4}")
-  set(kit_host "${CMAKE_MATCH_5}")
-  set(KIT_PROGRAM_${kit_name}_DESCRIPTION "${CMAKE_MATCH_6}")
-  foreach(kit_field INPUT PEER)
-    if(KIT_PROGRAM_${kit_name}_${kit_field} STREQUAL "-")
-      unset(KIT_PROGRAM_${kit_name}_${kit_field})
-    endif()
-  endforeach()
-  if(NOT kit_host STREQUAL "-")
-    if(kit_host MATCHES "^([^ ]+) > ([^ ]+) @ ([^ ]+)$")
-      set(KIT_PROGRAM_${kit_name}_HOST_FILES ${KIT_ROOT}/${CMAKE_MATCH_1})
-      set(KIT_PROGRAM_${kit_name}_HOST_COPY ${CMAKE_MATCH_2})
-      set(KIT_PROGRAM_${kit_name}_HOST_CWD ${CMAKE_MATCH_3})
-    elseif(kit_host MATCHES "^[^ >@]+$")
-      set(KIT_PROGRAM_${kit_name}_HOST_FILES ${KIT_ROOT}/${kit_host})
-      set(KIT_PROGRAM_${kit_name}_HOST_COPY testBench)
-      set(KIT_PROGRAM_${kit_name}_HOST_CWD build/sim/${kit_name})
-    else()
-      message(FATAL_ERROR "examples/programs.txt: ${kit_name}: bad host files '${kit_host}'")
-    endif()
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/KitProgramRecords.cmake)
+kit_read_program_records(${KIT_PROGRAM_RECORDS})
 
 # Every program under examples/ has its record (checked as it is defined).
 function(kit_check_program_record name)

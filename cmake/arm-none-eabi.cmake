@@ -10,9 +10,14 @@ set(CMAKE_SIZE arm-none-eabi-size)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 set(KIT_CPU_FLAGS "-mcpu=cortex-m4 -mthumb -mfloat-abi=hard -mfpu=fpv4-sp-d16")
-set(CMAKE_C_FLAGS_INIT "${KIT_CPU_FLAGS} -ffunction-sections -fdata-sections")
-set(CMAKE_CXX_FLAGS_INIT "${KIT_CPU_FLAGS} -ffunction-sections -fdata-sections")
-set(CMAKE_ASM_FLAGS_INIT "${KIT_CPU_FLAGS}")
+# Paths compiled into the code (__FILE__ in assertions) and its debug
+# information name files relative to the kit's folder, so that two checkouts
+# build the same bytes wherever they lie.
+get_filename_component(KIT_SOURCE_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(KIT_PATH_FLAGS "-ffile-prefix-map=${KIT_SOURCE_ROOT}/=")
+set(CMAKE_C_FLAGS_INIT "${KIT_CPU_FLAGS} ${KIT_PATH_FLAGS} -ffunction-sections -fdata-sections")
+set(CMAKE_CXX_FLAGS_INIT "${KIT_CPU_FLAGS} ${KIT_PATH_FLAGS} -ffunction-sections -fdata-sections")
+set(CMAKE_ASM_FLAGS_INIT "${KIT_CPU_FLAGS} ${KIT_PATH_FLAGS}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${KIT_CPU_FLAGS}")
 
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -1,0 +1,81 @@
+# kit_read_program_records(<file>)
+#
+# Reads the records of the example programs (examples/programs.txt; the file
+# says what each field holds): KIT_PROGRAMS lists the names;
+# KIT_PROGRAM_<name>_<field> holds the fields ENDING, INPUT, PEER, DESCRIPTION
+# and, for a program with host files, HOST_FILES (the folder), HOST_COPY and
+# HOST_CWD (relative to the run's root). A line that is no record stops the
+# configuration, naming it: a field with a space at its start or end (" -" is
+# not "-"), and host files given by a path that is absolute or climbs with
+# ".." (the folder lies in the kit's tree; the copy and the working directory
+# lie in the run's root, which a run empties and fills afresh).
+#
+# As a script (cmake -DRECORDS=<file> -P KitProgramRecords.cmake) it reads
+# the file given and prints the names.
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  cmake_minimum_required(VERSION 3.25)
+endif()
+
+macro(kit_read_program_records kit_records)
+  set(KIT_PROGRAMS)
+  file(STRINGS ${kit_records} kit_record_lines ENCODING UTF-8)
+  foreach(kit_line IN LISTS kit_record_lines)
+    if(kit_line MATCHES "^#" OR kit_line MATCHES "^ *$")
+      continue()
+    endif()
+    if(NOT kit_line MATCHES "^([a-z0-9_]+) \\| (verdict|failure|assertion|reset) \\| ([^|]+) \\| ([^|]+) \\| ([^|]+) \\| ([^|]+)$")
+      message(FATAL_ERROR "examples/programs.txt: not a record: '${kit_line}'")
+    endif()
+    set(kit_name ${CMAKE_MATCH_1})
+    if(kit_name IN_LIST KIT_PROGRAMS)
+      message(FATAL_ERROR "examples/programs.txt: ${kit_name} has two records")
+    endif()
+    list(APPEND KIT_PROGRAMS ${kit_name})
+    set(KIT_PROGRAM_${kit_name}_ENDING "${CMAKE_MATCH_2}")
+    set(KIT_PROGRAM_${kit_name}_INPUT "${CMAKE_MATCH_3}")
+    set(KIT_PROGRAM_${kit_name}_PEER "${CMAKE_MATCH_4}")
+    set(kit_host "${CMAKE_MATCH_5}")
+    set(KIT_PROGRAM_${kit_name}_DESCRIPTION "${CMAKE_MATCH_6}")
+    foreach(kit_field "typed input;INPUT" "peer;PEER" "host files;HOST" "description;DESCRIPTION")
+      list(GET kit_field 0 kit_what)
+      list(GET kit_field 1 kit_key)
+      if(kit_key STREQUAL "HOST")
+        set(kit_value "${kit_host}")
+      else()
+        set(kit_value "${KIT_PROGRAM_${kit_name}_${kit_key}}")
+      endif()
+      if(kit_value MATCHES "^ " OR kit_value MATCHES " $")
+        message(FATAL_ERROR "examples/programs.txt: ${kit_name}: the ${kit_what} field '${kit_value}' has a space at its start or end (fields are separated by \" | \")")
+      endif()
+    endforeach()
+    foreach(kit_field INPUT PEER)
+      if(KIT_PROGRAM_${kit_name}_${kit_field} STREQUAL "-")
+        unset(KIT_PROGRAM_${kit_name}_${kit_field})
+      endif()
+    endforeach()
+    if(NOT kit_host STREQUAL "-")
+      if(kit_host MATCHES "^([^ ]+) > ([^ ]+) @ ([^ ]+)$")
+        set(kit_paths "${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}" "${CMAKE_MATCH_3}")
+      elseif(kit_host MATCHES "^[^ >@]+$")
+        set(kit_paths "${kit_host}" testBench build/sim/${kit_name})
+      else()
+        message(FATAL_ERROR "examples/programs.txt: ${kit_name}: bad host files '${kit_host}'")
+      endif()
+      foreach(kit_path IN LISTS kit_paths)
+        if(kit_path MATCHES "^[/~]" OR kit_path MATCHES "(^|/)\\.\\.(/|$)")
+          message(FATAL_ERROR "examples/programs.txt: ${kit_name}: host files '${kit_host}': '${kit_path}' is not a path within the tree (absolute, or climbing with \"..\"); host file paths are relative and stay below their root")
+        endif()
+      endforeach()
+      list(GET kit_paths 0 kit_path)
+      set(KIT_PROGRAM_${kit_name}_HOST_FILES ${KIT_ROOT}/${kit_path})
+      list(GET kit_paths 1 KIT_PROGRAM_${kit_name}_HOST_COPY)
+      list(GET kit_paths 2 KIT_PROGRAM_${kit_name}_HOST_CWD)
+    endif()
+  endforeach()
+endmacro()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  set(KIT_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+  kit_read_program_records(${RECORDS})
+  message("programs: ${KIT_PROGRAMS}")
+endif()
