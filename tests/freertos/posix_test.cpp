@@ -84,6 +84,9 @@ void queueErrors()
     struct mq_attr tooBig = {0, 1, 257, 0};
     struct mq_attr noRoom = {0, 0, 1, 0};
     struct mq_attr tooMany = {0, static_cast<long>(0x100000001LL), 1, 0};  // 2^32 + 1 where long has 64 bits
+    // Items of 8 bytes (the length word and 4 bytes): 2^32 - 8 bytes of
+    // items, more than the queue's block can hold beside its record.
+    struct mq_attr past32Bits = {0, 0x1FFFFFFFL, 4, 0};
     const mqd_t q = mq_open("/q", 0xA002, 0, &oneByte);
     ASSERT_GT(q, 0);
     char buf[2] = {'x', 'y'};
@@ -95,6 +98,7 @@ void queueErrors()
         {"message too large for the layer", mq_open("/r", 0xA002, 0, &tooBig), EINVAL},
         {"no messages", mq_open("/r", 0xA002, 0, &noRoom), EINVAL},
         {"more messages than a queue can count", mq_open("/r", 0xA002, 0, &tooMany), EINVAL},
+        {"queue larger than memory can address", mq_open("/r", 0xA002, 0, &past32Bits), ENOMEM},
         {"name too long", mq_open("/a-name-of-more-than-31-characters", 0xA002, 0, &oneByte), ENAMETOOLONG},
         {"send longer than a message", mq_send(q, buf, 2, 0), EMSGSIZE},
         {"send on a closed descriptor", mq_send(99, buf, 1, 0), EBADF},
@@ -120,6 +124,9 @@ void queueErrors()
     errno = 0;
     EXPECT_EQ(mq_open("/r", 0xA002, 0, &tooMany), -1);
     EXPECT_EQ(errno, EINVAL);
+    errno = 0;
+    EXPECT_EQ(mq_open("/r", 0xA002, 0, &past32Bits), -1);
+    EXPECT_EQ(errno, ENOMEM);
     errno = 0;
     EXPECT_EQ(mq_close(77), -1);
     EXPECT_EQ(errno, EBADF);
