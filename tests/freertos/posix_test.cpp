@@ -11,6 +11,7 @@
 #include "FreeRTOS_POSIX/pthread.h"
 #include "FreeRTOS_POSIX/time.h"
 #include "dpl_harness.h"
+#include "semphr.h"
 #include "sim/testing.h"
 #include "task.h"
 
@@ -209,7 +210,53 @@ void joinedHandlesNameNoThread()
     EXPECT_EQ(pthread_join(second, &result), ESRCH);
 }
 
+SemaphoreHandle_t gRelease;
+int gFirstJoin = -1;
+void *gFirstResult;
+
+void *waitForRelease(void *arg)
+{
+    (void)xSemaphoreTake(gRelease, portMAX_DELAY);
+    return arg;
+}
+
+void *joinWaiting(void *arg)
+{
+    gFirstJoin = pthread_join(*static_cast<pthread_t *>(arg), &gFirstResult);
+    return nullptr;
+}
+
+// A thread another thread is joining is refused to a second join at once;
+// the first join still gets its result when the thread ends.
+void aThreadBeingJoinedIsNotJoinedAgain()
+{
+    static StaticSemaphore_t releaseBuf;
+    gRelease = xSemaphoreCreateBinaryStatic(&releaseBuf);
+    static int id = 3;
+    static pthread_t waiting;
+    pthread_t joiner;
+    ASSERT_EQ(pthread_create(&waiting, nullptr, waitForRelease, &id), 0);
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    struct sched_param p = {};
+    p.sched_priority = 5;  // runs at once and waits in its join
+    ASSERT_EQ(pthread_attr_setschedparam(&attr, &p), 0);
+    ASSERT_EQ(pthread_create(&joiner, &attr, joinWaiting, &waiting), 0);
+    EXPECT_EQ(gFirstJoin, -1);
+    void *result = &attr;
+    const TickType_t before = xTaskGetTickCount();
+    EXPECT_EQ(pthread_join(waiting, &result), ESRCH);
+    EXPECT_EQ(xTaskGetTickCount(), before) << "the second join waited";
+    EXPECT_EQ(result, static_cast<void *>(&attr));
+    (void)xSemaphoreGive(gRelease);
+    EXPECT_EQ(pthread_join(joiner, &result), 0);
+    EXPECT_EQ(gFirstJoin, 0);
+    EXPECT_EQ(gFirstResult, &id);
+}
+
 }  // namespace
+
+SIM_TEST(Posix, AThreadBeingJoinedIsNotJoinedAgain) { rtos::runInTask(aThreadBeingJoinedIsNotJoinedAgain); }
 
 SIM_TEST(Posix, JoinedHandlesNameNoThread) { rtos::runInTask(joinedHandlesNameNoThread); }
 
