@@ -11,6 +11,7 @@
 #include "FreeRTOS_POSIX/pthread.h"
 #include "FreeRTOS_POSIX/time.h"
 #include "dpl_harness.h"
+#include "semphr.h"
 #include "sim/testing.h"
 #include "task.h"
 
@@ -84,6 +85,9 @@ void queueErrors()
     struct mq_attr tooBig = {0, 1, 257, 0};
     struct mq_attr noRoom = {0, 0, 1, 0};
     struct mq_attr tooMany = {0, static_cast<long>(0x100000001LL), 1, 0};  // 2^32 + 1 where long has 64 bits
+    // Items of 8 bytes (the length word and 4 bytes): 2^32 - 8 bytes of
+    // items, more than the queue's block can hold beside its record.
+    struct mq_attr past32Bits = {0, 0x1FFFFFFFL, 4, 0};
     const mqd_t q = mq_open("/q", 0xA002, 0, &oneByte);
     ASSERT_GT(q, 0);
     char buf[2] = {'x', 'y'};
@@ -95,6 +99,7 @@ void queueErrors()
         {"message too large for the layer", mq_open("/r", 0xA002, 0, &tooBig), EINVAL},
         {"no messages", mq_open("/r", 0xA002, 0, &noRoom), EINVAL},
         {"more messages than a queue can count", mq_open("/r", 0xA002, 0, &tooMany), EINVAL},
+        {"queue larger than memory can address", mq_open("/r", 0xA002, 0, &past32Bits), ENOMEM},
         {"name too long", mq_open("/a-name-of-more-than-31-characters", 0xA002, 0, &oneByte), ENAMETOOLONG},
         {"send longer than a message", mq_send(q, buf, 2, 0), EMSGSIZE},
         {"send on a closed descriptor", mq_send(99, buf, 1, 0), EBADF},
@@ -120,6 +125,9 @@ void queueErrors()
     errno = 0;
     EXPECT_EQ(mq_open("/r", 0xA002, 0, &tooMany), -1);
     EXPECT_EQ(errno, EINVAL);
+    errno = 0;
+    EXPECT_EQ(mq_open("/r", 0xA002, 0, &past32Bits), -1);
+    EXPECT_EQ(errno, ENOMEM);
     errno = 0;
     EXPECT_EQ(mq_close(77), -1);
     EXPECT_EQ(errno, EBADF);
@@ -202,7 +210,53 @@ void joinedHandlesNameNoThread()
     EXPECT_EQ(pthread_join(second, &result), ESRCH);
 }
 
+SemaphoreHandle_t gRelease;
+int gFirstJoin = -1;
+void *gFirstResult;
+
+void *waitForRelease(void *arg)
+{
+    (void)xSemaphoreTake(gRelease, portMAX_DELAY);
+    return arg;
+}
+
+void *joinWaiting(void *arg)
+{
+    gFirstJoin = pthread_join(*static_cast<pthread_t *>(arg), &gFirstResult);
+    return nullptr;
+}
+
+// A thread another thread is joining is refused to a second join at once;
+// the first join still gets its result when the thread ends.
+void aThreadBeingJoinedIsNotJoinedAgain()
+{
+    static StaticSemaphore_t releaseBuf;
+    gRelease = xSemaphoreCreateBinaryStatic(&releaseBuf);
+    static int id = 3;
+    static pthread_t waiting;
+    pthread_t joiner;
+    ASSERT_EQ(pthread_create(&waiting, nullptr, waitForRelease, &id), 0);
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    struct sched_param p = {};
+    p.sched_priority = 5;  // runs at once and waits in its join
+    ASSERT_EQ(pthread_attr_setschedparam(&attr, &p), 0);
+    ASSERT_EQ(pthread_create(&joiner, &attr, joinWaiting, &waiting), 0);
+    EXPECT_EQ(gFirstJoin, -1);
+    void *result = &attr;
+    const TickType_t before = xTaskGetTickCount();
+    EXPECT_EQ(pthread_join(waiting, &result), ESRCH);
+    EXPECT_EQ(xTaskGetTickCount(), before) << "the second join waited";
+    EXPECT_EQ(result, static_cast<void *>(&attr));
+    (void)xSemaphoreGive(gRelease);
+    EXPECT_EQ(pthread_join(joiner, &result), 0);
+    EXPECT_EQ(gFirstJoin, 0);
+    EXPECT_EQ(gFirstResult, &id);
+}
+
 }  // namespace
+
+SIM_TEST(Posix, AThreadBeingJoinedIsNotJoinedAgain) { rtos::runInTask(aThreadBeingJoinedIsNotJoinedAgain); }
 
 SIM_TEST(Posix, JoinedHandlesNameNoThread) { rtos::runInTask(joinedHandlesNameNoThread); }
 

@@ -497,7 +497,8 @@ SIM_TEST(I2cTarget, ControllerWritesABlockAndReadsItBack)
 
 // A remote controller that writes fewer or more bytes than the target's
 // read buffer holds: the transaction ends at the stop with the bytes stored,
-// nothing past the buffer is written, and bytes beyond it fail the transfer.
+// nothing past the buffer is written, and bytes beyond it fail the transfer
+// and are counted; the next transfer starts its count afresh.
 SIM_TEST(I2cTarget, ControllerWritesFewerOrMoreBytesThanTheBufferHolds)
 {
     start();
@@ -507,7 +508,8 @@ SIM_TEST(I2cTarget, ControllerWritesFewerOrMoreBytesThanTheBufferHolds)
         uint32_t sent;
         size_t room;
         int32_t result;
-    } cases[] = {{5, 16, I2C_STS_SUCCESS}, {8, 4, I2C_STS_ERR}};
+        size_t dropped;
+    } cases[] = {{5, 16, I2C_STS_SUCCESS, 0}, {8, 4, I2C_STS_ERR, 4}, {3, 4, I2C_STS_SUCCESS, 0}};
     for (const auto &c : cases) {
         const std::vector<uint8_t> sent = block(c.sent, 0x80);
         sim::i2c::external_transfer(kOwn, sent, 0);
@@ -515,6 +517,7 @@ SIM_TEST(I2cTarget, ControllerWritesFewerOrMoreBytesThanTheBufferHolds)
         std::memset(in, 0xEE, sizeof(in));
         I2C_Transaction t = targetTxn(nullptr, 0, in, c.room);
         EXPECT_EQ(I2C_transfer(h, &t), c.result) << c.sent << " bytes";
+        EXPECT_EQ(h->object->readDropped, c.dropped) << c.sent << " bytes";
         const size_t stored = std::min<size_t>(c.sent, c.room);
         EXPECT_EQ(t.readCount, stored) << c.sent << " bytes";
         EXPECT_EQ(std::vector<uint8_t>(in, in + stored), std::vector<uint8_t>(sent.begin(), sent.begin() + stored));

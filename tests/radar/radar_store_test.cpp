@@ -134,6 +134,41 @@ SIM_TEST(RadarStore, RefusesCallsOutsideTheBlocksLifeAndDeletedProfiles)
     const T_RL_API_SENS_PER_CHIRP_CTRL ctrl{};
     EXPECT_EQ(Zevedo_addProfile(&gZevedo_MCB, &comn, &time, &err), nullptr);  // before init
     EXPECT_EQ(err, code(ZEVEDO_EINVAL, 0));
+    // Every other store call before init, on a record that reads as a profile of the block.
+    Zevedo_Profile_t fake{};
+    fake.ptrZevedoMCB = &gZevedo_MCB;
+    Zevedo_Chirp_t fakeChirp{};
+    fakeChirp.ptrZevedoProfile = &fake;
+    fake.ptrChirpList = &fakeChirp.links;
+    fake.numChirps = 1u;
+    uint32_t count = 0;
+    Zevedo_ProfileHandle foundProfile = nullptr;
+    Zevedo_ChirpHandle foundChirp = nullptr;
+    T_RL_API_SENS_CHIRP_PROF_COMN_CFG comnRead{};
+    T_RL_API_SENS_CHIRP_PROF_TIME_CFG timeRead{};
+    const struct {
+        const char *call;
+        int32_t result;
+        int32_t err;
+    } beforeInit[] = {
+        {"delProfile", Zevedo_delProfile(&gZevedo_MCB, &fake, &err), err},
+        {"getNumProfiles", Zevedo_getNumProfiles(&gZevedo_MCB, &count, &err), err},
+        {"getProfileHandle", Zevedo_getProfileHandle(&gZevedo_MCB, 0, &foundProfile, &err), err},
+        {"getProfileCfg", Zevedo_getProfileCfg(&fake, &comnRead, &timeRead, &err), err},
+        {"flushCfg", Zevedo_flushCfg(&gZevedo_MCB, &err), err},
+        {"addChirp", Zevedo_addChirp(&fake, &cfg, &ctrl, &err) == nullptr ? -1 : 0, err},
+        {"delChirp", Zevedo_delChirp(&fake, &fakeChirp, &err), err},
+        {"getNumChirps", Zevedo_getNumChirps(&fake, &count, &err), err},
+        {"getChirpHandle", Zevedo_getChirpHandle(&fake, 1, &foundChirp, &err), err},
+    };
+    for (const auto &c : beforeInit) {
+        EXPECT_EQ(c.result, -1) << c.call;
+        EXPECT_EQ(c.err, code(ZEVEDO_EINVAL, 0)) << c.call;
+    }
+    EXPECT_EQ(foundProfile, nullptr);
+    EXPECT_EQ(foundChirp, nullptr);
+    EXPECT_EQ(fake.numChirps, 1u);
+    EXPECT_EQ(fake.ptrChirpList, &fakeChirp.links);
 
     const Zevedo_InitCfg_t init = initCfg();
     Zevedo_Handle h = Zevedo_init(&init, &err);

@@ -51,7 +51,34 @@ bool onList(Zevedo_ListNode_t *list, const void *record)
 // block's list: a deleted profile's handle is refused even where its memory
 // now holds another record (it would read as a profile). A handle whose
 // memory went to a newer profile names that profile.
-bool isListed(Zevedo_ProfileHandle profile) { return Zevedo_isOwnProfile(&gZevedo_MCB, profile); }
+//
+// The check and the use of the profile happen under one hold of the block's
+// mutex, so that another task cannot delete the profile between the two.
+class ListedProfile {
+public:
+    explicit ListedProfile(Zevedo_ProfileHandle profile)
+        : mcb_(Zevedo_isLive(&gZevedo_MCB) ? &gZevedo_MCB : nullptr)  // else no mutex to take, no profiles
+    {
+        if (mcb_ != nullptr) {
+            (void)SemaphoreP_pend(&mcb_->cfgSemHandle, SystemP_WAIT_FOREVER_TICKS);
+            listed_ = onList(mcb_->ptrProfileList, profile);
+        }
+    }
+    ~ListedProfile()
+    {
+        if (mcb_ != nullptr) {
+            SemaphoreP_post(&mcb_->cfgSemHandle);
+        }
+    }
+    ListedProfile(const ListedProfile &) = delete;
+    ListedProfile &operator=(const ListedProfile &) = delete;
+
+    bool listed() const { return listed_; }
+
+private:
+    Zevedo_MCB_t *mcb_;
+    bool listed_ = false;
+};
 
 void deleteProfileAndChirps(Zevedo_MCB_t *mcb, Zevedo_Profile_t *profile)
 {
@@ -174,8 +201,11 @@ int32_t Zevedo_getProfileCfg(Zevedo_ProfileHandle profileHandle, T_RL_API_SENS_C
                              T_RL_API_SENS_CHIRP_PROF_TIME_CFG *ptrProfileTimeCfg, int32_t *errCode)
 {
     (void)clearErr(errCode);
-    if (profileHandle == nullptr || ptrProfileCfg == nullptr || ptrProfileTimeCfg == nullptr ||
-        !isListed(profileHandle)) {
+    if (profileHandle == nullptr || ptrProfileCfg == nullptr || ptrProfileTimeCfg == nullptr) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
+    const ListedProfile lock(profileHandle);
+    if (!lock.listed()) {
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
     Zevedo_Profile_t *ptrZevedoProfile = profileHandle;
@@ -205,7 +235,8 @@ Zevedo_ChirpHandle Zevedo_addChirp(Zevedo_ProfileHandle profileHandle, const T_R
         return nullptr;
     }
     // A deleted profile is no longer on the control block's list.
-    if (!isListed(profileHandle)) {
+    const ListedProfile lock(profileHandle);
+    if (!lock.listed()) {
         (void)Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
         return nullptr;
     }
@@ -220,7 +251,6 @@ Zevedo_ChirpHandle Zevedo_addChirp(Zevedo_ProfileHandle profileHandle, const T_R
     chirp->chirpCfg = *ptrChirpCfg;
     chirp->chirpCtrl = *ptrChirpCtrl;
     chirp->ptrZevedoProfile = profileHandle;
-    Lock lock(profileHandle->ptrZevedoMCB);
     Zevedo_ListNode_t *node = asNode(chirp);
     Zevedo_listCat(&profileHandle->ptrChirpList, &node);
     profileHandle->numChirps = profileHandle->numChirps + 1u;
@@ -230,13 +260,15 @@ Zevedo_ChirpHandle Zevedo_addChirp(Zevedo_ProfileHandle profileHandle, const T_R
 int32_t Zevedo_delChirp(Zevedo_ProfileHandle profileHandle, Zevedo_ChirpHandle chirpHandle, int32_t *errCode)
 {
     (void)clearErr(errCode);
-    if (profileHandle == nullptr || chirpHandle == nullptr || !isListed(profileHandle) ||
-        profileHandle->numChirps == 0u) {
+    if (profileHandle == nullptr || chirpHandle == nullptr) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
+    const ListedProfile lock(profileHandle);
+    if (!lock.listed() || profileHandle->numChirps == 0u) {
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
     Zevedo_Profile_t *ptrZevedoProfile = profileHandle;
     DebugP_assert(ptrZevedoProfile->ptrZevedoMCB != NULL);
-    Lock lock(profileHandle->ptrZevedoMCB);
     // Only a chirp on this profile's list is deleted: a second delete, or
     // another profile's chirp, is refused and nothing is written.
     if (!onList(profileHandle->ptrChirpList, chirpHandle)) {
@@ -249,7 +281,11 @@ int32_t Zevedo_delChirp(Zevedo_ProfileHandle profileHandle, Zevedo_ChirpHandle c
 int32_t Zevedo_getNumChirps(Zevedo_ProfileHandle profileHandle, uint32_t *numChirps, int32_t *errCode)
 {
     (void)clearErr(errCode);
-    if (profileHandle == nullptr || numChirps == nullptr || !isListed(profileHandle)) {
+    if (profileHandle == nullptr || numChirps == nullptr) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
+    const ListedProfile lock(profileHandle);
+    if (!lock.listed()) {
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
     Zevedo_Profile_t *ptrZevedoProfile = profileHandle;
@@ -266,12 +302,12 @@ int32_t Zevedo_getChirpHandle(Zevedo_ProfileHandle profileHandle, uint32_t chirp
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
     *chirpHandle = nullptr;
-    if (!isListed(profileHandle)) {
+    const ListedProfile lock(profileHandle);
+    if (!lock.listed()) {
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
     Zevedo_Profile_t *ptrZevedoProfile = profileHandle;
     DebugP_assert(ptrZevedoProfile->ptrZevedoMCB != NULL);
-    Lock lock(profileHandle->ptrZevedoMCB);
     uint32_t index = 1u;
     for (Zevedo_ListNode_t *n = profileHandle->ptrChirpList; n != nullptr; n = n->p_next, index++) {
         if (index == chirpIndex) {

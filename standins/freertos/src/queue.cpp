@@ -163,13 +163,18 @@ BaseType_t receive(RtosQueue *q, void *buffer, TickType_t ticks, bool peek)
     }
 }
 
+// The record and its items come from the heap as one block. Its size is
+// reckoned in 32 bits, the width of a size on the device: a length and item
+// size whose items and record together pass that width are refused, not
+// wrapped to a small block that the items would overrun.
 QueueHandle_t createDynamic(uint32_t length, uint32_t itemSize, uint8_t type)
 {
-    if (length == 0u || (itemSize != 0u && length > UINT32_MAX / itemSize)) {
+    constexpr uint32_t kRecordBytes = sizeof(RtosQueue);
+    if (length == 0u || (itemSize != 0u && length > (UINT32_MAX - kRecordBytes) / itemSize)) {
         return nullptr;
     }
-    const size_t storageBytes = static_cast<size_t>(length) * itemSize;
-    auto *q = static_cast<RtosQueue *>(pvPortMalloc(sizeof(RtosQueue) + storageBytes));
+    const uint32_t blockBytes = kRecordBytes + length * itemSize;
+    auto *q = static_cast<RtosQueue *>(pvPortMalloc(blockBytes));
     if (q == nullptr) {
         return nullptr;
     }
