@@ -244,8 +244,12 @@ SIM_TEST(DoaUnit, ElevationOfTheSumsWithSelectionTwo)
 // receivers, transmitter 1 three half wavelengths beyond transmitter 0) run
 // towards -x as the datapath notes prescribe, so a target at azimuth az puts
 // its heat-map maximum at the centred bin N/2 + N sin(az) / 2. With the
-// unit's compensation the fast targets land there as the still one does;
-// without it the fastest (d = 12 of 32) would be 0.125 in sine (4 bins) off.
+// unit's compensation the fast targets land there as the still one does:
+// the peak, interpolated by a parabola through the bins beside it, within
+// 1 degree of the target's azimuth (the main lobe of six antennas spans
+// about 21 of the 64 bins, so the parabola's own error is far below that);
+// without it the fastest (d = 12 of 32) would be 0.125 in sine (4 bins, about
+// 7 degrees) off.
 SIM_TEST(DoaUnit, MovingTargetsOfTimeDivisionFramesKeepTheirAzimuth)
 {
     constexpr uint32_t kTx = 2, kRx = 3, kV = kTx * kRx, kSamples = 64, kLoops = 32, kN = 64;
@@ -306,8 +310,11 @@ SIM_TEST(DoaUnit, MovingTargetsOfTimeDivisionFramesKeepTheirAzimuth)
                 }
             }
         }
-        const double sine = (static_cast<double>(bestA) - kN / 2.0) * 2.0 / kN;
-        EXPECT_NEAR(sine, std::sin(t.azimuthDeg * kPi / 180.0), 2.0 / kN)
+        const double L = heatMap[bestR * kN + ((bestA + kN - 1u) % kN)];
+        const double R = heatMap[bestR * kN + ((bestA + 1u) % kN)];
+        const double p = heatMap[bestR * kN + bestA];
+        const double sine = (static_cast<double>(bestA) + (R - L) / (4.0 * p - 2.0 * L - 2.0 * R) - kN / 2.0) * 2.0 / kN;
+        EXPECT_NEAR(std::asin(sine) * 180.0 / kPi, t.azimuthDeg, 1.0)
             << "target at " << t.range << " m, " << t.velocity << " m/s, " << t.azimuthDeg << " degrees";
     }
 }
