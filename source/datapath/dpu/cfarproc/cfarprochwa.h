@@ -153,8 +153,11 @@ typedef struct DPU_CFARProcHWA_StaticConfig_t {
     float dopplerStep;     /* m/s per Doppler bin */
     /* Wavelength over antenna spacing, horizontal and vertical: they place the
      * points and turn the angular field of view into bins (an edge at theta
-     * lies N sin(theta) / lambdaOverDist bins from the centre; 0 reads as half
-     * a wavelength, 2). */
+     * lies N sin(theta) / lambdaOverDist bins from the centre). 0 reads as
+     * half a wavelength, 2, in the view and the points alike; with the
+     * range-azimuth heat map a negative value, or one that is not a number,
+     * is refused (DPU_CFARPROCHWA_EINVAL; the vertical one only with
+     * angleDimension 2). */
     float lambdaOverDistX;
     float lambdaOverDistZ;
     float rangeBias;       /* metres */
