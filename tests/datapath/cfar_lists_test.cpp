@@ -160,26 +160,30 @@ TEST(CfarFieldOfView, RangeWindowIsClampedToTheBins)
 
 TEST(CfarRangeAzimuthList, PointsLieAtTheirAzimuthWithTheRightSign)
 {
-    // Centred bins: bin a is sin(theta) = (a - N/2) * 2/N for half-wave spacing.
-    Fixture f;
-    f.detect(10, 8, 5000, 100);   // boresight
-    f.detect(12, 12, 5000, 100);  // sin = +0.5: +30 degrees, to the right (x > 0)
-    f.detect(14, 4, 5000, 100);   // sin = -0.5: -30 degrees
-    ASSERT_EQ(f.run(), 3u);
-    const double expectSin[3] = {0.0, 0.5, -0.5};
-    const double expectRange[3] = {5.0, 6.0, 7.0};
-    for (int i = 0; i < 3; ++i) {
-        const DPIF_PointCloudCartesianExt &p = f.points[i];
-        const double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
-        EXPECT_NEAR(r, expectRange[i], 1e-4) << i;
-        EXPECT_NEAR(p.x / r, expectSin[i], 1e-6) << i;
-        EXPECT_GT(p.y, 0.0f);
-        EXPECT_NEAR(p.snr, 20.0 * std::log10(50.0), 1e-4);
-        EXPECT_NEAR(p.noise, 40.0, 1e-4);
+    // Centred bins: bin a is sin(theta) = (a - N/2) * 2/N for half-wave
+    // spacing, given (lambda/d 2) or left at 0.
+    for (const float spacing : {2.0f, 0.0f}) {
+        Fixture f;
+        f.ctx.staticCfg.lambdaOverDistX = spacing;
+        f.detect(10, 8, 5000, 100);   // boresight
+        f.detect(12, 12, 5000, 100);  // sin = +0.5: +30 degrees, to the right (x > 0)
+        f.detect(14, 4, 5000, 100);   // sin = -0.5: -30 degrees
+        ASSERT_EQ(f.run(), 3u);
+        const double expectSin[3] = {0.0, 0.5, -0.5};
+        const double expectRange[3] = {5.0, 6.0, 7.0};
+        for (int i = 0; i < 3; ++i) {
+            const DPIF_PointCloudCartesianExt &p = f.points[i];
+            const double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
+            EXPECT_NEAR(r, expectRange[i], 1e-4) << i;
+            EXPECT_NEAR(p.x / r, expectSin[i], 1e-6) << i << ", lambda/d " << spacing;
+            EXPECT_GT(p.y, 0.0f);
+            EXPECT_NEAR(p.snr, 20.0 * std::log10(50.0), 1e-4);
+            EXPECT_NEAR(p.noise, 40.0, 1e-4);
+        }
+        EXPECT_EQ(f.indices[1].azimuthInd, 4);
+        EXPECT_EQ(f.indices[2].azimuthInd, -4);
+        EXPECT_EQ(f.indices[2].rangeInd, 14);
     }
-    EXPECT_EQ(f.indices[1].azimuthInd, 4);
-    EXPECT_EQ(f.indices[2].azimuthInd, -4);
-    EXPECT_EQ(f.indices[2].rangeInd, 14);
 }
 
 TEST(CfarRangeAzimuthList, FieldOfViewSideLobeAndLocalMaximaDropCells)
@@ -339,7 +343,17 @@ TEST(CfarConfigChecks, RefusedConfigurations)
     s.elevationFftSize = 0;  // z would divide by 0
     EXPECT_EQ(CFAR_DET_HWA_checkListConfig(&c, &s), DPU_CFARPROCHWA_EINVAL);
     s.elevationFftSize = 1;
+    EXPECT_EQ(CFAR_DET_HWA_checkListConfig(&c, &s), 0);  // spacings left at 0: half a wavelength
+    s.lambdaOverDistX = -2.0f;  // points mirrored against the view
+    EXPECT_EQ(CFAR_DET_HWA_checkListConfig(&c, &s), DPU_CFARPROCHWA_EINVAL);
+    s.lambdaOverDistX = std::nanf("");
+    EXPECT_EQ(CFAR_DET_HWA_checkListConfig(&c, &s), DPU_CFARPROCHWA_EINVAL);
+    s.lambdaOverDistX = 2.0f;
+    s.lambdaOverDistZ = -2.0f;  // not read with azimuth only
     EXPECT_EQ(CFAR_DET_HWA_checkListConfig(&c, &s), 0);
+    s.angleDimension = 2;
+    EXPECT_EQ(CFAR_DET_HWA_checkListConfig(&c, &s), DPU_CFARPROCHWA_EINVAL);
+    s.angleDimension = 1;
     s.azimuthFftSize = 48;  // neighbours wrap by masking
     EXPECT_EQ(CFAR_DET_HWA_checkListConfig(&c, &s), DPU_CFARPROCHWA_EINVAL);
 }

@@ -285,3 +285,64 @@ SIM_TEST(CfarUnit, ConfigurationChecks)
     DPU_CFARProcHWA_OutParams out;
     EXPECT_EQ(DPU_CFARProcHWA_process(nullptr, nullptr, nullptr, &out), DPU_CFARPROCHWA_EINVAL);
 }
+
+// Range by azimuth and elevation through the unit's configuration, with
+// antennas 0.4 wavelength apart across (lambda/d 2.5) and 0.625 apart
+// upwards (1.6): a target at azimuth az lies N sin(az) / 2.5 bins from the
+// centre and one at elevation el N sin(el) / 1.6 bins below it (N = 16). A
+// +-30 degree view in both keeps 3.2 bins across (bins -3..3) and 5 up and
+// down. Cells (30 dB above the floor): azimuth +3 at level (kept, x/r =
+// 2.5 x 3 / 16), azimuth +4 (dropped), elevation bin -4 (kept, z/r =
+// 1.6 x 4 / 16 upwards), elevation bin +6 (dropped). Either spacing read for
+// the other, or as half a wavelength, moves an edge past one of them.
+SIM_TEST(CfarUnit, AngularViewAndPointsFollowEachConfiguredSpacing)
+{
+    Rig rig;
+    static uint8_t elevation[kRows * kCols];
+    struct Target {
+        uint32_t row;
+        int32_t az, el;  // centred bins
+        bool kept;
+    } targets[] = {{10, 3, 0, true}, {20, 4, 0, false}, {30, 0, -4, true}, {40, 0, 6, false}};
+    for (uint32_t i = 0; i < kRows * kCols; ++i) {
+        gMatrix[i] = static_cast<uint32_t>(kFloor);
+        elevation[i] = kCols / 2u;
+    }
+    for (const Target &t : targets) {
+        const uint32_t cell = t.row * kCols + static_cast<uint32_t>(static_cast<int32_t>(kCols / 2u) + t.az);
+        gMatrix[cell] = static_cast<uint32_t>(std::lround(kFloor * std::pow(10.0, 30.0 / 20.0)));
+        elevation[cell] = static_cast<uint8_t>(static_cast<int32_t>(kCols / 2u) + t.el);
+    }
+    DPU_CFARProcHWA_StaticConfig &s = rig.cfg.staticCfg;
+    s.detectionHeatmapType = 0;
+    s.angleDimension = 2;
+    s.azimuthFftSize = kCols;
+    s.elevationFftSize = kCols;
+    s.lambdaOverDistX = 2.5f;
+    s.lambdaOverDistZ = 1.6f;
+    rig.cfg.res.elevationIndexMatrix = {0, sizeof elevation, elevation};
+    rig.fovAoa = {-30.0f, 30.0f, -30.0f, 30.0f};
+    ASSERT_EQ(DPU_CFARProcHWA_config(rig.h, &rig.cfg), 0);
+    DPIF_PointCloudCartesianExt points[8];
+    DPU_CFARProcHWA_InputParams in{};
+    in.velocityInclusionThr = 100.0f;
+    DPU_CFARProcHWA_OutParams out;
+    std::memset(&out, 0, sizeof out);
+    out.detObjOut = points;
+    out.detObjOutMaxSize = 8;
+    out.rangeProfile = gProfile;
+    ASSERT_EQ(DPU_CFARProcHWA_process(rig.h, &rig.cfg.res.detMatrix, &in, &out), 0);
+    ASSERT_EQ(out.numCfarDetectedPoints, 2u);
+    for (uint32_t i = 0; i < 2u; ++i) {
+        const DPIF_PointCloudCartesianExt &p = points[i];
+        const double r = std::sqrt(double(p.x) * p.x + double(p.y) * p.y + double(p.z) * p.z);
+        if (std::fabs(r - 10 * 0.5) < 0.01) {
+            EXPECT_NEAR(p.x / r, 2.5 * 3 / 16, 1e-5);
+            EXPECT_NEAR(p.z / r, 0.0, 1e-5);
+        } else {
+            EXPECT_NEAR(r, 30 * 0.5, 0.01);
+            EXPECT_NEAR(p.x / r, 0.0, 1e-5);
+            EXPECT_NEAR(p.z / r, 1.6 * 4 / 16, 1e-5);
+        }
+    }
+}

@@ -3,6 +3,7 @@
 // memory. (Its heat map on real data is shown by SceneToPointCloud's
 // direction-of-arrival chain.)
 #include <cmath>
+#include <complex>
 #include <cstring>
 
 #include <datapath/dpu/doaproc/doaproc.h>
@@ -30,6 +31,18 @@ DPU_DoaProc_Config config(const Devices &d)
     c.hwRes.detMatrix = {DPIF_DATAFORMAT_DETMATRIX_U32, sizeof gMatrix, gMatrix};
     c.hwRes.dopplerIndexMatrix = {0, sizeof gDopplerIndex, gDopplerIndex};
     return c;
+}
+
+// numTx transmitters of four receivers each in one row of the array (16
+// chirps of each for two, 8 for three: the cube holds them).
+void transmitters(DPU_DoaProc_Config &c, uint8_t numTx)
+{
+    const uint8_t v = static_cast<uint8_t>(numTx * 4u);
+    c.staticCfg.numTxAntennas = numTx;
+    c.staticCfg.numVirtualAntennas = v;
+    c.staticCfg.numAntCol = v;
+    c.staticCfg.numDopplerChirps = numTx == 2u ? 16u : 8u;
+    c.hwRes.hwaCfg.doaRngGateCfg.dopFftCfg[0] = {v, 0, 1, 1, 0, 1};
 }
 
 // Opens the unit, configures it with c and runs one frame of c's radar cube.
@@ -96,6 +109,43 @@ SIM_TEST(DoaUnit, ConfigurationChecks)
          [](DPU_DoaProc_Config &c) {
              c.staticCfg.isRxChGainPhaseCompensationEnabled = true;
              c.staticCfg.isTdmDopplerCompensationEnabled = true;
+         },
+         DPU_DOAPROC_EINVAL},
+        {"two transmitters, how they share the chirps not stated",
+         [](DPU_DoaProc_Config &c) { transmitters(c, 2); }, DPU_DOAPROC_ETXMUX},
+        {"two transmitters in Doppler division",
+         [](DPU_DoaProc_Config &c) {
+             transmitters(c, 2);
+             c.staticCfg.txMultiplexing = DPU_DOAPROC_TXMUX_DOPPLER;
+         },
+         DPU_DOAPROC_ETXMUX},
+        {"BPM with time-division compensation",
+         [](DPU_DoaProc_Config &c) {
+             transmitters(c, 2);
+             c.staticCfg.txMultiplexing = DPU_DOAPROC_TXMUX_BPM;
+             c.staticCfg.isTdmDopplerCompensationEnabled = true;
+         },
+         DPU_DOAPROC_ETXMUX},
+        {"BPM of three transmitters",
+         [](DPU_DoaProc_Config &c) {
+             transmitters(c, 3);
+             c.staticCfg.txMultiplexing = DPU_DOAPROC_TXMUX_BPM;
+         },
+         DPU_DOAPROC_ETXMUX},
+        {"multiplexing 4", [](DPU_DoaProc_Config &c) {
+             transmitters(c, 2);
+             c.staticCfg.txMultiplexing = 4;
+         },
+         DPU_DOAPROC_ETXMUX},
+        {"time division and receive-channel compensation: one vector RAM",
+         [](DPU_DoaProc_Config &c) {
+             transmitters(c, 2);
+             c.staticCfg.txMultiplexing = DPU_DOAPROC_TXMUX_TIME;
+             c.staticCfg.isRxChGainPhaseCompensationEnabled = true;
+             c.staticCfg.numRxAntennas = 3;
+             c.staticCfg.numVirtualAntennas = 6;
+             c.staticCfg.numAntCol = 6;
+             c.hwRes.hwaCfg.doaRngGateCfg.dopFftCfg[0] = {6, 0, 1, 1, 0, 1};
          },
          DPU_DOAPROC_EINVAL},
         {"selection 3: no set would raise the output",
@@ -194,8 +244,12 @@ SIM_TEST(DoaUnit, ElevationOfTheSumsWithSelectionTwo)
 // receivers, transmitter 1 three half wavelengths beyond transmitter 0) run
 // towards -x as the datapath notes prescribe, so a target at azimuth az puts
 // its heat-map maximum at the centred bin N/2 + N sin(az) / 2. With the
-// unit's compensation the fast targets land there as the still one does;
-// without it the fastest (d = 12 of 32) would be 0.125 in sine (4 bins) off.
+// unit's compensation the fast targets land there as the still one does:
+// the peak, interpolated by a parabola through the bins beside it, within
+// 1 degree of the target's azimuth (the main lobe of six antennas spans
+// about 21 of the 64 bins, so the parabola's own error is far below that);
+// without it the fastest (d = 12 of 32) would be 0.125 in sine (4 bins, about
+// 7 degrees) off.
 SIM_TEST(DoaUnit, MovingTargetsOfTimeDivisionFramesKeepTheirAzimuth)
 {
     constexpr uint32_t kTx = 2, kRx = 3, kV = kTx * kRx, kSamples = 64, kLoops = 32, kN = 64;
@@ -241,7 +295,7 @@ SIM_TEST(DoaUnit, MovingTargetsOfTimeDivisionFramesKeepTheirAzimuth)
     c.hwRes.detMatrix = {DPIF_DATAFORMAT_DETMATRIX_U32, sizeof heatMap, heatMap};
     c.hwRes.dopplerIndexMatrix = {0, sizeof dopplerIndex, dopplerIndex};
     DPU_DoaProc_StaticConfig &s = c.staticCfg;
-    s.isTdmDopplerCompensationEnabled = true;
+    s.txMultiplexing = DPU_DOAPROC_TXMUX_TIME;
     ASSERT_NO_FATAL_FAILURE(runFrame(d, c));
 
     for (const Target &t : targets) {
@@ -256,8 +310,119 @@ SIM_TEST(DoaUnit, MovingTargetsOfTimeDivisionFramesKeepTheirAzimuth)
                 }
             }
         }
-        const double sine = (static_cast<double>(bestA) - kN / 2.0) * 2.0 / kN;
-        EXPECT_NEAR(sine, std::sin(t.azimuthDeg * kPi / 180.0), 2.0 / kN)
+        const double L = heatMap[bestR * kN + ((bestA + kN - 1u) % kN)];
+        const double R = heatMap[bestR * kN + ((bestA + 1u) % kN)];
+        const double p = heatMap[bestR * kN + bestA];
+        const double sine = (static_cast<double>(bestA) + (R - L) / (4.0 * p - 2.0 * L - 2.0 * R) - kN / 2.0) * 2.0 / kN;
+        EXPECT_NEAR(std::asin(sine) * 180.0 / kPi, t.azimuthDeg, 1.0)
             << "target at " << t.range << " m, " << t.velocity << " m/s, " << t.azimuthDeg << " degrees";
+    }
+}
+
+// Time-division compensation on frames written straight into the cube, one
+// moving target per range bin: in every loop of numTx chirps transmitter k
+// fires k chirp periods after transmitter 0, so a target at Doppler bin d of
+// the N loops has turned a further 2 pi d k / (N numTx) on transmitter k's
+// virtual antennas (k x numRx to k x numRx + numRx - 1, columns of the array
+// towards -x: a target at sine u advances pi u per column). A BPM cube holds
+// both transmitters' symbols at the pair's time: no such turn. Compensated,
+// every target's heat-map row is the spectrum of a plane wave at u over the
+// V antennas: its peak, interpolated by a parabola through the bins beside
+// it, must read what the same interpolation reads from the exact spectrum of
+// that plane wave (double precision) to within 0.002 in sine. A transmitter
+// turned by the wrong number of slots (the third by the second's phase) or
+// the wrong Doppler bin (with static clutter removal the spectra start at
+// bin 1) moves the peak by 0.015 in sine or more.
+SIM_TEST(DoaUnit, TimeDivisionCompensationTurnsEachTransmitterByItsSlots)
+{
+    constexpr uint32_t kRange = 8, kLoops = 16, kN = 32;
+    constexpr double kPi = 3.14159265358979323846;
+    static uint32_t heatMap[kRange * kN];
+    static uint8_t dopplerIndex[kRange * kN];
+    struct Target {
+        uint32_t rangeBin;
+        int32_t dopplerBin;
+        double sine;
+    };
+    const Target targets[] = {{2, 3, 0.3}, {5, -5, -0.45}, {6, 7, 0.1}};
+    struct Frame {
+        const char *what;
+        uint8_t numTx;
+        uint8_t txMultiplexing;
+        bool tdmFlag, clutterRemoval;
+    };
+    const Frame frames[] = {
+        {"three transmitters in time division", 3, DPU_DOAPROC_TXMUX_TIME, false, false},
+        {"two in time division (the older flag), static clutter removal", 2, DPU_DOAPROC_TXMUX_NOT_STATED, true,
+         true},
+        {"two in BPM", 2, DPU_DOAPROC_TXMUX_BPM, false, false},
+    };
+    constexpr uint32_t kRx = 3;
+    Devices d = openDevices();
+    uint32_t k = 0;  // every frame's configuration on EDMA channels of its own
+    for (const Frame &f : frames) {
+        const uint32_t V = f.numTx * kRx;
+        const bool bpm = f.txMultiplexing == DPU_DOAPROC_TXMUX_BPM;
+        std::memset(gCube, 0, sizeof gCube);
+        cmplx16ImRe_t *cube = reinterpret_cast<cmplx16ImRe_t *>(gCube);
+        for (const Target &t : targets) {
+            for (uint32_t l = 0; l < kLoops; ++l) {
+                for (uint32_t k = 0; k < V; ++k) {
+                    const uint32_t slot = bpm ? 0u : k / kRx;
+                    const double ph = 2.0 * kPi * t.dopplerBin * (l * f.numTx + slot) / (kLoops * f.numTx) +
+                                      kPi * t.sine * k;
+                    cmplx16ImRe_t &x = cube[(l * V + k) * kRange + t.rangeBin];
+                    x.real = static_cast<int16_t>(std::lround(1000.0 * std::cos(ph)));
+                    x.imag = static_cast<int16_t>(std::lround(1000.0 * std::sin(ph)));
+                }
+            }
+        }
+        static int32_t window[9];
+        for (uint32_t n = 0; n < V; ++n) {
+            window[n] = (n & 1u) ? -131072 : 131072;  // centres the spectrum
+        }
+        DPU_DoaProc_Config c = doaUnitConfig(d, &gIntr, window, V * 4u, {f.numTx, kRx, kRange, kLoops, kN});
+        c.hwRes.radarCube = {DPIF_DATAFORMAT_RADARCUBE_CHIRP_TX_RX_RANGE, kRange * kLoops * V * 4u, gCube};
+        c.hwRes.detMatrix = {DPIF_DATAFORMAT_DETMATRIX_U32, sizeof heatMap, heatMap};
+        c.hwRes.dopplerIndexMatrix = {0, sizeof dopplerIndex, dopplerIndex};
+        static Edma_IntrObject intr[3];
+        c.hwRes.edmaCfg.intrObj = &intr[k];
+        if (k > 0u) {
+            DPU_DoaProc_EdmaCfg &e = c.hwRes.edmaCfg;
+            const uint32_t ch = 21u + 4u * k;
+            const uint16_t sh = static_cast<uint16_t>(75u + 5u * k);
+            e.edmaIn.chunk[0] = {ch, 0, sh, 0, 0, 0};
+            e.edmaHotSig = {ch + 1u, 0, static_cast<uint16_t>(sh + 1u), 0, 0, 0};
+            e.edmaDetMatOut = {15u + k, 0, static_cast<uint16_t>(sh + 2u), 0, 0, 0};
+            e.dopIndMatOut = {ch + 2u, 0, static_cast<uint16_t>(sh + 3u), 0, 0, 0};
+            e.elevIndMatOut = {ch + 3u, 0, static_cast<uint16_t>(sh + 4u), 0, 0, 0};
+        }
+        ++k;
+        c.staticCfg.txMultiplexing = f.txMultiplexing;
+        c.staticCfg.isTdmDopplerCompensationEnabled = f.tdmFlag;
+        c.staticCfg.isStaticClutterRemovalEnabled = f.clutterRemoval;
+        ASSERT_NO_FATAL_FAILURE(runFrame(d, c)) << f.what;
+        // The parabola's peak over bins of magnitudes m (the largest bin a).
+        auto interpolated = [&](auto &&mag) {
+            uint32_t a = 0;
+            for (uint32_t b = 1; b < kN; ++b) {
+                a = mag(b) > mag(a) ? b : a;
+            }
+            const double L = mag((a + kN - 1u) % kN), R = mag((a + 1u) % kN), p = mag(a);
+            return 2.0 * (a + (R - L) / (4.0 * p - 2.0 * L - 2.0 * R) - kN / 2.0) / kN;
+        };
+        for (const Target &t : targets) {
+            const double exact = interpolated([&](uint32_t b) {
+                std::complex<double> sum = 0;
+                for (uint32_t k = 0; k < V; ++k) {
+                    sum += ((k & 1u) ? -1.0 : 1.0) * std::polar(1.0, kPi * t.sine * k - 2.0 * kPi * b * k / kN);
+                }
+                return std::abs(sum);
+            });
+            const double measured =
+                interpolated([&](uint32_t b) { return static_cast<double>(heatMap[t.rangeBin * kN + b]); });
+            EXPECT_NEAR(measured, exact, 0.002) << f.what << ": target at Doppler bin " << t.dopplerBin << ", sine "
+                                                << t.sine;
+        }
     }
 }

@@ -356,13 +356,12 @@ ChainResult runChain(const std::vector<SceneTarget> &targets, bool interpolate =
 // index matrix the bin of that maximum). Frames::TimeDivision: two
 // transmitters taking turns chirp by chirp over the L, the uniform 2 x 4
 // virtual array of placeTransmitters, loops of two chirps (half the Doppler
-// bins, the same Doppler step); tdmCompensation turns the unit's per-Doppler-
-// row compensation of the second transmitter on; interpolate the CFAR unit's
-// azimuth interpolation.
+// bins, the same Doppler step), stated to the unit as time division, which
+// turns on its per-Doppler-row compensation of the second transmitter;
+// interpolate the CFAR unit's azimuth interpolation.
 struct DoaChainOptions {
     Antennas antennas = Antennas::Line;
     Frames frames = Frames::OneTx;
-    bool tdmCompensation = false;
     bool interpolate = false;
 };
 
@@ -418,7 +417,7 @@ ChainResult runDoaChain(const std::vector<SceneTarget> &targets, float velocityI
     dcfg.hwRes.dopplerIndexMatrix = {0, sizeof dopplerIndex, dopplerIndex};
     dcfg.hwRes.elevationIndexMatrix = {0, sizeof elevationIndex, elevationIndex};
     DPU_DoaProc_StaticConfig &ds = dcfg.staticCfg;
-    ds.isTdmDopplerCompensationEnabled = o.tdmCompensation;
+    ds.txMultiplexing = twoTx ? DPU_DOAPROC_TXMUX_TIME : DPU_DOAPROC_TXMUX_NOT_STATED;
     if (twoTx) {
         useVirtualArray(dcfg.hwRes.hwaCfg.doaRngGateCfg, ds);
     } else if (planar) {
@@ -662,7 +661,7 @@ SIM_TEST(SceneToPointCloud, DirectionOfArrivalChainPutsMovingTargetsOfTwoTransmi
     }
     const ChainResult c = runDoaChain(
         scene, 20.0f,
-        {.antennas = Antennas::Planar, .frames = Frames::TimeDivision, .tdmCompensation = true, .interpolate = true});
+        {.antennas = Antennas::Planar, .frames = Frames::TimeDivision, .interpolate = true});
     expectPointsAtTheirElevation(c, scene, 1.0 / kAzimuth);
 }
 

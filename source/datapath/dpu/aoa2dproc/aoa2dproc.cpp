@@ -1,5 +1,6 @@
 // Two-dimensional angle unit: instance, configuration, the input EDMA channel
 // and the per-frame loop over range gates and detections (see aoa2dproc.h).
+#include <cmath>
 #include <cstring>
 
 #include <datapath/dpu/aoa2dproc/arrivalangleplane_internal.h>
@@ -211,6 +212,12 @@ int32_t DPU_Aoa2dProc_config(DPU_Aoa2dProc_Handle handle, DPU_Aoa2dProc_Config *
         (s.angleDimension == 2u && !pow2(s.elevationFftSize)) ||
         cfg->hwRes.radarCube.dataSize < inBytes * s.numRangeBins ||
         !aoa2dProc_checkMapping(&s, &cfg->hwRes.hwaCfg.aoa2dRngGateCfg)) {
+        return DPU_AOA2DPROC_EINVAL;
+    }
+    // A spacing left at 0 reads as half a wavelength (view and points alike);
+    // a negative one, or one that is not a number, is refused.
+    auto badSpacing = [](float v) { return !std::isfinite(v) || v < 0.0f; };
+    if (badSpacing(s.lambdaOverDistX) || (s.angleDimension == 2u && badSpacing(s.lambdaOverDistZ))) {
         return DPU_AOA2DPROC_EINVAL;
     }
     if (s.numTxAntennas > 2u ||

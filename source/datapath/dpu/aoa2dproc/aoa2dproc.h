@@ -99,6 +99,11 @@ typedef struct DPU_Aoa2dProc_StaticConfig_t {
     uint16_t bpmDopplerFftSize;   /* size of that FFT */
     uint16_t azimuthFftSize;
     uint16_t elevationFftSize;
+    /* Wavelength over antenna spacing, horizontal and vertical: they place
+     * the points (x = r lambdaOverDistX (a - N/2) / N) and turn the angular
+     * field of view into bins. 0 reads as half-wavelength spacing (2) in
+     * both; a negative value, or one that is not a number, is refused
+     * (DPU_AOA2DPROC_EINVAL; the vertical one only with angleDimension 2). */
     float lambdaOverDistX;
     float lambdaOverDistZ;
     uint16_t numMinorMotionChirpsPerFrame;
@@ -120,7 +125,11 @@ typedef struct DPU_Aoa2dProc_StaticConfig_t {
      * more than two, with DPU_AOA2DPROC_ETXMUX, since the symbols taken
      * from the wrong bins give wrong angles without any sign of it. Ignored
      * with one transmitter. Velocities must lie within the Doppler FFT's
-     * half of the spectrum of each transmitter (|d| < numDopplerBins / 2). */
+     * half of the spectrum of each transmitter (|d| < numDopplerBins / 2):
+     * a detection's Doppler bin must not be numDopplerBins / 2 (which the
+     * CFAR unit's list gives as -numDopplerBins / 2), so positive speeds are
+     * served up to (N - 1)/N of the unambiguous speed (N = numDopplerBins,
+     * the upper edge of bin N/2 - 1). */
     uint8_t txMultiplexing;
 } DPU_Aoa2dProc_StaticConfig;
 

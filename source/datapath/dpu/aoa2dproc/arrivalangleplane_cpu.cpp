@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <datapath/dpu/aoa2dproc/arrivalangleplane_internal.h>
+#include <datapath/dpu/cfarproc/thresholddetect_internal.h>
 
 extern "C" {
 
@@ -167,9 +168,11 @@ uint32_t aoa2dProc_Calculate_XYZ(const aoa2dProc_PointCtx *ctx, const DPIF_CFARR
         }
     }
     const float range = det->range;
-    const float x = range * (s.lambdaOverDistX * (static_cast<float>(a - static_cast<int32_t>(N / 2u)) + offset) /
-                             static_cast<float>(N));
-    const float z = range * (-(s.lambdaOverDistZ * static_cast<float>(e - static_cast<int32_t>(E / 2u))) /
+    const float x = range *
+                    (CFAR_DET_HWA_lambdaOverDist(s.lambdaOverDistX) *
+                     (static_cast<float>(a - static_cast<int32_t>(N / 2u)) + offset) / static_cast<float>(N));
+    const float z = range * (-(CFAR_DET_HWA_lambdaOverDist(s.lambdaOverDistZ) *
+                               static_cast<float>(e - static_cast<int32_t>(E / 2u))) /
                              static_cast<float>(E));
     const float rest = range * range - x * x - z * z;
     const float y = rest > 0.0f ? static_cast<float>(std::sqrt(static_cast<double>(rest))) : 0.0f;

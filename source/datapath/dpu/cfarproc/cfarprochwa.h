@@ -34,31 +34,48 @@
  * reads about 1 dB (linear) or 2.5 dB (log) above its power signal-to-noise
  * ratio, and a threshold set from a power ratio has to allow for that.
  *
- * Range interpolation: the range-azimuth and one-antenna lists refine range
- * by 1.75 (R - L) / (C + L + R), a constant that suits a rectangular range
- * window (within 0.1 bin); on a Hann-windowed range spectrum, as the kit's
- * range unit makes, it errs by up to 0.14 bin, too far outwards. The
- * range-Doppler list uses 1.36, which suits Hann (within 0.01 bin). The unit
- * is not told the range window; a caller that needs range to better than 0.15
- * bin on those two lists corrects the offset itself (offset x 1.36 / 1.75 for
- * Hann) or leaves enableInterpRangeDom off.
+ * Interpolation: the range-azimuth and one-antenna lists refine range by
+ * 1.75 (R - L) / (C + L + R), a constant that suits a rectangular range
+ * window: on the real samples of a 128-point rectangular window it errs by
+ * up to 0.11 bin in mid-spectrum, more within about 12 bins of bin 0 or
+ * N/2, where the mirrored tone lies near (0.12 at bin 12, 0.17 at bins 4
+ * and 60). On a Hann-windowed range spectrum, as the kit's
+ * range unit makes, it errs by up to 0.12 bin at 64 points and 0.13 from 128
+ * points on, too far outwards. The range-Doppler list uses 1.36, which suits
+ * Hann: within 0.017 bin at 64 points, 0.011 at 128, 0.01 from about 160.
+ * It applies 1.36 to Doppler too, where the Doppler unit leaves spectra of
+ * fewer than 32 chirps unwindowed: on 16 such bins it errs by up to 0.14
+ * bin. (Worst cases over the offset between bins and the tone's phase.) The
+ * unit is not told the windows; a caller that needs range to better than
+ * 0.15 bin on the first two lists corrects the offset itself (offset x 1.36
+ * / 1.75 for Hann) or leaves enableInterpRangeDom off, and one that needs
+ * Doppler to better than 0.15 bin from short unwindowed spectra leaves
+ * enableInterpDopplerDom off.
  *
  * List capacity: the accelerator runs the CFAR column by column (azimuth or
  * Doppler bin) and writes every detection into its list of
  * hwaMemOutDetListSize entries in that order; detections beyond the list are
  * lost, those of the last columns (positive azimuth, negative Doppler) first.
  * Process reports the accelerator's full count in numCfarRawDetections: more
- * than hwaMemOutDetListSize means detections were lost. A range-azimuth heat
- * map needs room for every column a target's azimuth main lobe and side
- * lobes lift above the threshold (about 2 x azimuthFftSize / number of
- * virtual antennas columns for the main lobe alone: 43 columns with a
- * 64-point FFT over 3 antennas), times the range bins detected in each column
- * (several on a Hann-windowed range spectrum, whose peak spans about 4 bins;
- * 1 with peakGroupingEn, which keeps a cell only when it is not below its
- * range neighbours). Such a
- * configuration needs peak grouping, a higher threshold or a list of
- * (expected targets) x (detections per target) entries. The output list stops
- * at detObjOutMaxSize: a numCfarDetectedPoints equal to it may have been cut.
+ * than hwaMemOutDetListSize means detections were lost. The CFAR runs over
+ * all numRangeBins of every column, the range field of view applies only to
+ * the lists: a range spectrum of real ADC samples mirrors every target at
+ * N - k, so each is detected twice (half of the list in the mirrored half).
+ * A range-azimuth heat map needs room for every column a target's azimuth
+ * main lobe and side lobes lift above the threshold (about 2 x
+ * azimuthFftSize / number of virtual antennas columns for the main lobe
+ * alone: 43 columns with a 64-point FFT over 3 antennas), times the range
+ * bins detected in each column (several on a Hann-windowed range spectrum,
+ * whose peak spans about 4 bins; 1 with peakGroupingEn, which keeps a cell
+ * only when it is not below its range neighbours), times two for the mirror.
+ * Range-azimuth maps should use peak grouping: the kit's scene tests of
+ * 128 range bins by 16 azimuth bins found 276 detections for six targets
+ * over three receivers in a line (96 with peak grouping) and 630 for five
+ * over the planar array (160), half of them mirrored; the counts grow with
+ * the azimuth FFT size. Without it, size the list for (expected targets) x
+ * (detections per target) x 2 entries or raise the threshold. The output
+ * list stops at detObjOutMaxSize: a numCfarDetectedPoints equal to it may
+ * have been cut.
  */
 #ifndef DATAPATH_DPU_CFARPROCHWA_H_
 #define DATAPATH_DPU_CFARPROCHWA_H_
@@ -153,8 +170,11 @@ typedef struct DPU_CFARProcHWA_StaticConfig_t {
     float dopplerStep;     /* m/s per Doppler bin */
     /* Wavelength over antenna spacing, horizontal and vertical: they place the
      * points and turn the angular field of view into bins (an edge at theta
-     * lies N sin(theta) / lambdaOverDist bins from the centre; 0 reads as half
-     * a wavelength, 2). */
+     * lies N sin(theta) / lambdaOverDist bins from the centre). 0 reads as
+     * half a wavelength, 2, in the view and the points alike; with the
+     * range-azimuth heat map a negative value, or one that is not a number,
+     * is refused (DPU_CFARPROCHWA_EINVAL; the vertical one only with
+     * angleDimension 2). */
     float lambdaOverDistX;
     float lambdaOverDistZ;
     float rangeBias;       /* metres */

@@ -45,18 +45,25 @@ void CFARHWA_convHwaCfarDetListToDetMask(const volatile DPU_CFARProcHWA_CfarDetO
 /* Fields of view. */
 void CFAR_DET_HWA_ConfigRangeView(const DPU_CFARProc_RangeFovCfg *fovRange, uint16_t numRangeBins, float rangeStep,
                                   float rangeBias, DPU_CFARProc_detectionCfg *detectionCfg);
+/* The wavelength over the antenna spacing as every angle formula of the
+ * datapath reads it (fields of view and points alike): a value that is not
+ * positive (0: not configured) is read as half-wavelength spacing, 2.
+ * Configs refuse negative values and those that are not numbers. */
+float CFAR_DET_HWA_lambdaOverDist(float lambdaOverDist);
+
 /* Bins skipped at one edge of a centred angle spectrum of fftSize bins for an
  * edge at angleDeg, with antennas lambdaOverDist (wavelength over spacing)
  * apart: the edge lies fftSize / lambdaOverDist x sin(angle) bins from the
- * centre. A spacing that is not positive (not configured) is read as half a
- * wavelength (lambdaOverDist 2). */
+ * centre. A spacing of 0 (not configured) is read as half a wavelength
+ * (lambdaOverDist 2), as by CFAR_DET_HWA_lambdaOverDist. */
 int16_t CFAR_DET_HWA_ConvertFovToIdx(float angleDeg, uint16_t fftSize, float lambdaOverDist, bool fromLeft);
 void CFAR_DET_HWA_ConfigAoaFov(const DPU_CFARProc_AoaFovCfg *fovAoa, uint16_t azimuthFftSize,
                                uint16_t elevationFftSize, float lambdaOverDistX, float lambdaOverDistZ,
                                DPU_CFARProc_detectionCfg *detectionCfg);
 
 /* Checks of the CFAR parameters and the static configuration that guard the
- * lists (side-lobe scale, bin counts the lists mask with). 0 or -30301. */
+ * lists (side-lobe scale, bin counts the lists mask with, antenna spacings
+ * that are negative or not numbers). 0 or -30301. */
 int32_t CFAR_DET_HWA_checkListConfig(const DPU_CFARProc_CfarCfg *cfarCfg,
                                      const DPU_CFARProcHWA_StaticConfig *staticCfg);
 

@@ -186,6 +186,12 @@ int32_t CFAR_DET_HWA_checkListConfig(const DPU_CFARProc_CfarCfg *cfarCfg, const 
         if (s->angleDimension > 2u || !powerOfTwo(s->azimuthFftSize) || s->elevationFftSize == 0u) {
             return DPU_CFARPROCHWA_EINVAL;
         }
+        // A spacing left at 0 reads as half a wavelength; a negative one, or
+        // one that is not a number, would place points and views apart.
+        auto badSpacing = [](float v) { return !std::isfinite(v) || v < 0.0f; };
+        if (badSpacing(s->lambdaOverDistX) || (s->angleDimension == 2u && badSpacing(s->lambdaOverDistZ))) {
+            return DPU_CFARPROCHWA_EINVAL;
+        }
     }
     return 0;
 }
@@ -211,6 +217,8 @@ void CFAR_DET_HWA_ConfigRangeView(const DPU_CFARProc_RangeFovCfg *fov, uint16_t 
     det->skipRightRange = static_cast<int16_t>(static_cast<int32_t>(numRangeBins) - maxIdx - 1);
 }
 
+float CFAR_DET_HWA_lambdaOverDist(float lambdaOverDist) { return lambdaOverDist > 0.0f ? lambdaOverDist : 2.0f; }
+
 int16_t CFAR_DET_HWA_ConvertFovToIdx(float angleDeg, uint16_t fftSize, float lambdaOverDist, bool fromLeft)
 {
     const int32_t half = fftSize / 2;
@@ -218,7 +226,7 @@ int16_t CFAR_DET_HWA_ConvertFovToIdx(float angleDeg, uint16_t fftSize, float lam
     // centre, (N/2) sin(theta) at half-wavelength spacing (lambda/d = 2, also
     // taken when no spacing is given). Beyond the edge of the spectrum
     // (spacing wider than half a wavelength) the whole half is kept.
-    const double perSine = lambdaOverDist > 0.0f ? 2.0 / static_cast<double>(lambdaOverDist) : 1.0;
+    const double perSine = 2.0 / static_cast<double>(CFAR_DET_HWA_lambdaOverDist(lambdaOverDist));
     float t = static_cast<float>(static_cast<double>(half) * perSine *
                                  std::sin(static_cast<double>(angleDeg) * 0.01745329252));
     if (!(t >= -static_cast<float>(half) && t <= static_cast<float>(half))) {
@@ -307,8 +315,10 @@ uint32_t CFAR_DET_HWA_cfarRange_ProcList(const CFAR_DET_HWA_ListCtx *ctx, const 
             continue;
         }
         const float range = toRange(s, static_cast<float>(r) + rOff);
-        const float x = range * (s.lambdaOverDistX * (static_cast<float>(aS) + aOff) / static_cast<float>(A));
-        const float z = range * (-(s.lambdaOverDistZ * static_cast<float>(eS)) / static_cast<float>(E));
+        const float x = range * (CFAR_DET_HWA_lambdaOverDist(s.lambdaOverDistX) * (static_cast<float>(aS) + aOff) /
+                                 static_cast<float>(A));
+        const float z =
+            range * (-(CFAR_DET_HWA_lambdaOverDist(s.lambdaOverDistZ) * static_cast<float>(eS)) / static_cast<float>(E));
         out->detObjOut[count] = {x, boresight(range, x, z), z, velocity, snrdB, noisedB};
         if (s.enableCfarPointCloudListWithIndices && out->detObjIndOut != nullptr) {
             out->detObjIndOut[count] = {static_cast<uint16_t>(r), aS, eS, dS};

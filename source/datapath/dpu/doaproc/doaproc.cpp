@@ -75,6 +75,28 @@ Geometry geometryOf(const DPU_DoaProc_StaticConfig &s)
     return g;
 }
 
+// How the transmitters share the chirps, from txMultiplexing and the older
+// isTdmDopplerCompensationEnabled (which says time division); 0 when the
+// frame is not served: two or more transmitters without a choice, a
+// contradicting pair, Doppler division, BPM of other than two transmitters.
+uint8_t txMultiplexingOf(const DPU_DoaProc_StaticConfig &s)
+{
+    if (s.numTxAntennas < 2u) {
+        return DPU_DOAPROC_TXMUX_NOT_STATED;
+    }
+    uint8_t mux = s.txMultiplexing;
+    if (mux == DPU_DOAPROC_TXMUX_NOT_STATED && s.isTdmDopplerCompensationEnabled) {
+        mux = DPU_DOAPROC_TXMUX_TIME;
+    }
+    if (mux == DPU_DOAPROC_TXMUX_TIME) {
+        return mux;
+    }
+    if (mux == DPU_DOAPROC_TXMUX_BPM && !s.isTdmDopplerCompensationEnabled && s.numTxAntennas == 2u) {
+        return mux;
+    }
+    return DPU_DOAPROC_TXMUX_NOT_STATED;
+}
+
 struct SetWriter {
     HWA_Handle h;
     uint32_t next;
@@ -246,7 +268,7 @@ int32_t doaProc_configHwa(DPU_DoaProc_Obj *obj, const DPU_DoaProc_Config *cfg, u
         p.complexMultiply.mode = row.scale == 0 ? HWA_COMPLEX_MULTIPLY_MODE_SCALAR_MULT : 0u;
         w.write(p);
     }
-    if (s.isTdmDopplerCompensationEnabled) {
+    if (txMultiplexingOf(s) == DPU_DOAPROC_TXMUX_TIME) {
         tdmCompensationSets(w, s, map, g, b[2]);
     }
     for (uint32_t row = 0; row < s.numAntRow; ++row) {
@@ -502,6 +524,7 @@ int32_t DPU_DoaProc_config(DPU_DoaProc_Handle handle, DPU_DoaProc_Config *cfg)
     }
     const DPU_DoaProc_StaticConfig &s = cfg->staticCfg;
     const Geometry g = geometryOf(s);
+    const bool tdm = txMultiplexingOf(s) == DPU_DOAPROC_TXMUX_TIME;
     // Every area a set writes fits its banks: the input, the Doppler spectra
     // of the array (D_i), the angle spectra of every Doppler row, the
     // statistics records.
@@ -520,7 +543,7 @@ int32_t DPU_DoaProc_config(DPU_DoaProc_Handle handle, DPU_DoaProc_Config *cfg)
         s.numDopplerChirps > s.numDopplerBins || s.numDopplerBins != (1u << s.log2NumDopplerBins) ||
         !pow2(g.N) || !pow2(g.L) || g.P == 0u || s.numRangeBins == 0u ||
         (s.isRxChGainPhaseCompensationEnabled && g.V > DPU_DOAPROC_NUM_RXCHAN_COMP) ||
-        (s.isRxChGainPhaseCompensationEnabled && s.isTdmDopplerCompensationEnabled) ||
+        (s.isRxChGainPhaseCompensationEnabled && (s.isTdmDopplerCompensationEnabled || tdm)) ||
         !mappingFits(s, cfg->hwRes.hwaCfg.doaRngGateCfg, g.V, g.P) || cfg->hwRes.edmaCfg.intrObj == nullptr ||
         cfg->hwRes.radarCube.data == nullptr || cfg->hwRes.detMatrix.data == nullptr ||
         cfg->hwRes.radarCube.dataSize < g.V * s.numDopplerChirps * 4u * s.numRangeBins ||
@@ -531,6 +554,11 @@ int32_t DPU_DoaProc_config(DPU_DoaProc_Handle handle, DPU_DoaProc_Config *cfg)
         (g.twoD && (cfg->hwRes.elevationIndexMatrix.data == nullptr ||
                     cfg->hwRes.elevationIndexMatrix.dataSize < static_cast<uint32_t>(s.numRangeBins) * g.N))) {
         return DPU_DOAPROC_EINVAL;
+    }
+    // The cube does not show how the transmitters shared the chirps, and the
+    // wrong reading puts targets at wrong angles without any sign of it.
+    if (s.numTxAntennas >= 2u && txMultiplexingOf(s) == DPU_DOAPROC_TXMUX_NOT_STATED) {
+        return DPU_DOAPROC_ETXMUX;
     }
     obj->edmaHandle = cfg->hwRes.edmaCfg.edmaHandle;
     obj->edmaIn = cfg->hwRes.edmaCfg.edmaIn;
@@ -543,7 +571,7 @@ int32_t DPU_DoaProc_config(DPU_DoaProc_Handle handle, DPU_DoaProc_Config *cfg)
     if (s.isRxChGainPhaseCompensationEnabled) {
         obj->compBytes = g.V * 8u;
         std::memcpy(obj->comp, s.compRxChanCfg.rxChPhaseComp, obj->compBytes);
-    } else if (s.isTdmDopplerCompensationEnabled && s.numTxAntennas > 1u) {
+    } else if (tdm) {
         obj->compBytes = tdmCompensationVector(s, g, obj->comp);
     }
     obj->hwaDmaTriggerSourceChan = cfg->hwRes.hwaCfg.dmaTrigSrcChan;

@@ -9,10 +9,21 @@
  * azimuth FFT per antenna row, the elevation FFT, and statistics over Doppler
  * and elevation; EDMA moves one range bin in and the results out.
  *
- * With time-division transmitters (isTdmDopplerCompensationEnabled) a vector
- * multiply per Doppler row turns each later transmitter's Doppler spectra
- * back by the phase a moving target gains between transmitter slots, so that
- * moving targets keep their azimuth.
+ * With several transmitters the unit must be told how they share the chirps
+ * (txMultiplexing): in time division a vector multiply per Doppler row turns
+ * each later transmitter's Doppler spectra back by the phase a moving target
+ * gains between transmitter slots, so that moving targets keep their azimuth;
+ * a BPM cube (decoded by the range unit) needs no such turn; Doppler division
+ * is refused (its transmitters share every chirp and would have to be
+ * separated in Doppler first). The cube looks the same in every case, so
+ * config refuses two or more transmitters without the choice
+ * (DPU_DOAPROC_ETXMUX).
+ *
+ * Doppler bins: the compensation reads bin N/2 (N = numDopplerBins) as the
+ * most negative one, -N/2. A target's detected Doppler bin must therefore
+ * not be N/2: positive speeds are served up to (N - 1)/N of the unambiguous
+ * speed (the upper edge of bin N/2 - 1), negative ones down to -(N + 1)/N of
+ * it.
  *
  * Angle bins come out in the order the caller's angle window gives them: the
  * engine's FFT writes natural order (bin 0 at boresight); a window whose
@@ -44,6 +55,26 @@ extern "C" {
 #define DPU_DOAPROC_EEXCEEDHWAMEM ((int32_t)-30207)  /* an accelerator memory limit is exceeded */
 #define DPU_DOAPROC_ECUBEFORMAT ((int32_t)-30208)    /* radar cube not of data format 6 */
 #define DPU_DOAPROC_EDOPPLERBINS ((int32_t)-30213)   /* more than 256 Doppler bins */
+#define DPU_DOAPROC_ETXMUX ((int32_t)-30209)         /* two or more transmitters without a served
+                                                        txMultiplexing, or one that contradicts
+                                                        isTdmDopplerCompensationEnabled */
+
+/* How the frame's transmitters share the chirps (txMultiplexing); the values
+ * are those of the two-dimensional angle unit's choice. */
+#define DPU_DOAPROC_TXMUX_NOT_STATED (0U)
+/* Every chirp from all transmitters, told apart by their phase codes: not
+ * served by this unit (config returns DPU_DOAPROC_ETXMUX). */
+#define DPU_DOAPROC_TXMUX_DOPPLER (1U)
+/* The transmitters take turns: in every loop of numTxAntennas chirps
+ * transmitter k fires k chirp periods after transmitter 0. The unit turns a
+ * moving target's later transmitters back by the phase it gains between the
+ * slots (see isTdmDopplerCompensationEnabled). */
+#define DPU_DOAPROC_TXMUX_TIME (2U)
+/* BPM with two transmitters, decoded by the range unit: both slots of a
+ * chirp pair hold their transmitter's symbols at the pair's time, so no
+ * turn is needed. (The decode itself mixes the transmitters of moving
+ * targets, see the range unit's isBpmEnabled.) */
+#define DPU_DOAPROC_TXMUX_BPM (3U)
 
 #define DPU_DOAPROC_MAX_NUM_DOPFFT_PARAMS (5U)
 #define DPU_DOAPROC_NUM_RXCHAN_COMP (6U)
@@ -99,18 +130,27 @@ typedef struct DPU_DoaProc_StaticConfig_t {
     bool enableMinorMotion;
     uint16_t numAntRow;
     uint16_t numAntCol;
-    /* Time-division transmitters (transmitter k fires k chirp periods after
-     * transmitter 0 in every loop of numTxAntennas chirps): after the Doppler
-     * FFT each Doppler row of transmitter k's virtual antennas is turned back
-     * by k x 2 pi x d / (numDopplerBins x numTxAntennas), d the signed Doppler
-     * bin (-numDopplerBins/2 .. numDopplerBins/2 - 1), the phase a target
-     * moving at that bin's velocity gains between the transmitters' slots.
-     * Without it a moving target's azimuth is biased (up to about 7 degrees
-     * near boresight with two transmitters). Leave it off when the
-     * transmitters fire together (a cube the range unit decoded from BPM
-     * chirps). It uses the accelerator's vector RAM, as the receive-channel
-     * compensation does: the two together are refused. */
+    /* Time-division compensation (on for DPU_DOAPROC_TXMUX_TIME): after the
+     * Doppler FFT each Doppler row of transmitter k's virtual antennas is
+     * turned back by k x 2 pi x d / (numDopplerBins x numTxAntennas), d the
+     * signed Doppler bin (-numDopplerBins/2 .. numDopplerBins/2 - 1), the
+     * phase a target moving at that bin's velocity gains between the
+     * transmitters' slots. Without it a moving target's azimuth is biased
+     * (several degrees with two transmitters, more with three).
+     * This flag is the older way of saying time division: set with
+     * txMultiplexing not stated it reads as DPU_DOAPROC_TXMUX_TIME; with
+     * txMultiplexing _TIME it changes nothing; with _BPM or _DOPPLER it
+     * contradicts the choice and config returns DPU_DOAPROC_ETXMUX. With one
+     * transmitter it has no effect. The compensation uses the accelerator's
+     * vector RAM, as the receive-channel compensation does: the two together
+     * are refused (DPU_DOAPROC_EINVAL). */
     bool isTdmDopplerCompensationEnabled;
+    /* How two or more transmitters share the chirps: DPU_DOAPROC_TXMUX_TIME
+     * or _BPM (two transmitters only); _DOPPLER is refused. With two or more
+     * transmitters config returns DPU_DOAPROC_ETXMUX unless the choice is
+     * stated here or by isTdmDopplerCompensationEnabled. Ignored with one
+     * transmitter. */
+    uint8_t txMultiplexing;
 } DPU_DoaProc_StaticConfig;
 
 typedef struct DPU_DoaProc_RadarCubeChunkEdmaCfg_t {

@@ -15,8 +15,9 @@
  *
  * The 16-bit path has no headroom: its FFT runs without butterfly scaling, so
  * a Doppler peak is the full coherent sum a · Σw of the chirps. With 64
- * chirps and a Hann window (Σw ≈ 32) a range-bin amplitude of 1024 counts,
- * 1/32 of the cube's full scale, already saturates, and a target below that
+ * chirps and the symmetric Hann window of mathUtils_genWindow (Σw = 31.5)
+ * a range-bin amplitude from 1041 counts (32768 / 31.5 = 1040.3, about 1/32
+ * of the cube's full scale) already saturates, and a target below that
  * loses some of its magnitude wherever a spectrum's peak clips. Use the
  * 16-bit path only when the cube's strongest range bin stays below
  * 32768 / Σw; otherwise use the 32-bit path (doppFFT_is16b 0).
