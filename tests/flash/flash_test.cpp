@@ -350,6 +350,33 @@ SIM_TEST(NorFlash, OpenWaitsForAnOperationUnderWay)
     }
 }
 
+// A device reset leaves the chip powered and in the address mode a program
+// before it chose. Open puts it back to a known state (a soft reset, or
+// leaving 4-byte mode for a part without one) before using 3-byte addresses.
+SIM_TEST(NorFlash, OpenLeavesFourByteModeAChipKeptOverADeviceReset)
+{
+    for (const uint8_t resetType : {uint8_t{0x10u}, uint8_t{0x00u}}) {
+        SCOPED_TRACE(resetType != 0u ? "soft reset" : "no soft reset");
+        withSfdp(fourByteCapable);
+        start();
+        ASSERT_EQ(command(0xB7u), SystemP_SUCCESS);  // the previous program's choice
+        ASSERT_TRUE(sim::qspi::four_byte_mode());
+        const std::vector<uint8_t> record = sim::qspi::save_flash();
+        sim::Machine::instance().reset();
+        ASSERT_TRUE(sim::qspi::restore_flash(record));
+        start();
+        gTestFlashDevCfg.resetType = resetType;
+        Flash_Handle h = openFlash();
+        ASSERT_NE(h, nullptr);
+        EXPECT_FALSE(sim::qspi::four_byte_mode());
+        uint8_t buf[16];
+        ASSERT_EQ(Flash_read(h, 0x1234u, buf, sizeof buf), SystemP_SUCCESS);
+        for (uint32_t i = 0; i < sizeof buf; i++) {
+            EXPECT_EQ(buf[i], sim::qspi::flash_byte(0x1234u + i)) << i;
+        }
+    }
+}
+
 // Without a busy time-out (a first-revision table gives no times) open does
 // not wait: a ready chip opens on the single-line protocol (which needs no
 // status write) and reads as before.

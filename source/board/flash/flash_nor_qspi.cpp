@@ -21,6 +21,7 @@ namespace {
 
 constexpr uint32_t kNoAddress = QSPI_CMD_INVALID_ADDR;
 constexpr uint8_t kEnter4Byte = 0xB7U;
+constexpr uint8_t kExit4Byte = 0xE9U;
 constexpr uint8_t kReadStatus2 = 0x35U;
 constexpr uint8_t kWriteStatus = 0x01U;
 constexpr uint8_t kReadStatus3 = 0x3FU;
@@ -142,6 +143,31 @@ int32_t enter4ByteMode(const Flash_Config *config)
     return status;
 }
 
+// The chip keeps its volatile state (4-byte addresses, a write-enable latch)
+// through a device reset: a soft reset (F0, or 66 99) puts it back to its
+// power-on state, after which it recovers, answering nothing, for a while.
+// Without a soft reset, or without a busy time-out to wait out the recovery,
+// the chip is only taken out of 4-byte addresses (E9) when the driver is
+// about to use 3; a 4-byte part is put into 4-byte mode by the address set-up
+// in any case.
+int32_t knownState(Flash_Config *config)
+{
+    const Flash_DevConfig *dev = config->devConfig;
+    const uint32_t busyUs = dev->flashBusyTimeout;
+    if ((dev->resetType & 0x18U) != 0U && busyUs != 0U) {
+        int32_t status = Flash_norQspiReset(config);
+        if (status == SystemP_SUCCESS) {
+            status = waitReady(config, busyUs);
+        }
+        return status;
+    }
+    const bool fourByte = (dev->addrByteSupport == 1U && dev->enable4BAddr == 1U) || dev->addrByteSupport == 2U;
+    if (fourByte) {
+        return SystemP_SUCCESS;
+    }
+    return cmdWrite(config, kExit4Byte, kNoAddress, NULL, 0U);
+}
+
 // 4-byte addresses when the part needs or allows (and is asked for) them;
 // a failed entry into 4-byte mode is reported and the width stays 3 bytes.
 int32_t setAddressBytes(const Flash_Config *config)
@@ -257,6 +283,9 @@ int32_t Flash_norQspiOpen(Flash_Config *config, const Flash_Params *params)
         // gives no times) opens as before: it can still read.
         const uint32_t busyUs = config->devConfig->flashBusyTimeout;
         status = (busyUs != 0U) ? waitReady(config, busyUs) : SystemP_SUCCESS;
+        if (status == SystemP_SUCCESS) {
+            status = knownState(config);
+        }
         status += setAddressBytes(config);
         status += setProtocol(config, params);
         status += readId(config);

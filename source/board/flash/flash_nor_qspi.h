@@ -36,8 +36,11 @@ extern const Flash_Fxns gFlashNorQspiFxns;
 extern const uint32_t gFlashToSpiProtocolMap[4];
 
 /* Waits for the chip to be ready (flashBusyTimeout: a program or erase may
- * still be under way after a device reset), then sets the address width and
- * protocol and checks the id; the steps' statuses are summed. */
+ * still be under way after a device reset), puts it back to a known state
+ * (the soft reset resetType names, F0 or 66 99, and a wait for its recovery;
+ * without one, or without a busy time-out, E9 to leave 4-byte addresses when
+ * the configuration uses 3), then sets the address width and protocol and
+ * checks the id; the steps' statuses are summed. */
 int32_t Flash_norQspiOpen(Flash_Config *config, const Flash_Params *params);
 void Flash_norQspiClose(Flash_Config *config);
 int32_t Flash_norQspiRead(Flash_Config *config, uint32_t offset, uint8_t *buf, uint32_t len);
