@@ -477,6 +477,38 @@ SIM_TEST(NorFlash, IgnoredEraseLeavesOldData)
     EXPECT_NE(sim::qspi::flash_byte(0x20000u), 0xFFu) << "the power-on pattern is not erased";
 }
 
+// A chip ignores a program or erase of a block-protected area and clears
+// its write-enable latch without starting anything; the protection is
+// non-volatile, so a part left protected stays so. The driver sees the latch
+// clear with the chip not busy right after the command and reports the
+// refusal; below the protected area everything works.
+SIM_TEST(NorFlash, ProgramOrEraseOfAProtectedAreaIsRefused)
+{
+    start();
+    sim::qspi::set_status(1u << 2, 0u);  // block protect 1: the top 64 KiB
+    Flash_Handle h = openFlash();
+    ASSERT_NE(h, nullptr);
+    static uint8_t zeros[256];
+    struct Case {
+        const char *what;
+        int32_t status;
+        uint32_t at;
+    } cases[] = {
+        {"program in block 63", Flash_write(h, 0x3FFF00u, zeros, sizeof zeros), 0x3FFF00u},
+        {"block 63", Flash_eraseBlk(h, 63u), 0x3F0000u},
+        {"sector 1023", Flash_norQspiEraseSector(h, 1023u), 0x3FF000u},
+        {"chip", Flash_eraseBlk(h, FLASH_ERASE_CHIP), 0x000000u},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.status, FLASH_NOR_REFUSED) << c.what;
+        EXPECT_EQ(sim::qspi::flash_byte(c.at), sim::qspi::kPowerOnPattern(c.at)) << c.what;
+    }
+    EXPECT_EQ(Flash_write(h, 0x3EFF00u, zeros, sizeof zeros), SystemP_SUCCESS) << "block 62";
+    EXPECT_EQ(sim::qspi::flash_byte(0x3EFF00u), 0x00u);
+    EXPECT_EQ(Flash_norQspiEraseSector(h, 0x3EFu), SystemP_SUCCESS) << "sector 1007";
+    EXPECT_EQ(sim::qspi::flash_byte(0x3EFF00u), 0xFFu);
+}
+
 // Busy lasts the time the chip's SFDP table declares (typical, or maximum
 // with the setting), whatever the number of status reads: the operation ends
 // at that time; for the short ones, status reads show busy a little before

@@ -108,6 +108,27 @@ int32_t waitWriteEnableLatched(const Flash_Config *config, uint32_t timeoutUs)
     return pollStatus(config, timeoutUs, dev->srWel | dev->srWip, dev->srWel);
 }
 
+// Waits for a program or erase just sent. A chip that takes it is busy,
+// with its write-enable latch still set, until it ends; one that does not
+// (a block-protected area, a latch that was not set) is idle with the latch
+// clear at once: the first status read tells them apart. (An operation over
+// before that read, within a few microseconds, would look refused; program
+// and erase times are far longer.)
+int32_t waitDone(const Flash_Config *config, uint32_t timeoutUs)
+{
+    const Flash_DevConfig *dev = config->devConfig;
+    if (timeoutUs != 0U && dev->srWip != 0U && dev->srWel != 0U) {
+        uint8_t sr = 0U;
+        if (cmdRead(config, dev->cmdRdsr, kNoAddress, &sr, 1U) != SystemP_SUCCESS) {
+            return SystemP_FAILED;
+        }
+        if ((sr & (dev->srWip | dev->srWel)) == 0U) {
+            return FLASH_NOR_REFUSED;
+        }
+    }
+    return waitReady(config, timeoutUs);
+}
+
 int32_t writeEnable(const Flash_Config *config)
 {
     return cmdWrite(config, config->devConfig->cmdWren, kNoAddress, NULL, 0U);
@@ -258,7 +279,7 @@ int32_t eraseAt(const Flash_Config *config, uint8_t cmd, uint32_t addr)
         status = cmdWrite(config, cmd, addr, NULL, 0U);
     }
     if (status == SystemP_SUCCESS) {
-        status = waitReady(config, timeout);
+        status = waitDone(config, timeout);
     }
     return status;
 }
@@ -340,7 +361,7 @@ int32_t Flash_norQspiWrite(Flash_Config *config, uint32_t offset, uint8_t *buf, 
             status = QSPI_writeConfigMode(objOf(config)->qspiHandle, &t);
         }
         if (status == SystemP_SUCCESS) {
-            status = waitReady(config, dev->flashBusyTimeout);
+            status = waitDone(config, dev->flashBusyTimeout);
         }
         offset += chunk;
         buf += chunk;

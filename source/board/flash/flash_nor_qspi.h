@@ -5,6 +5,10 @@
  * in time (the records' time-outs, in microseconds, on the DPL clock): one
  * that runs out gives FLASH_NOR_TIMEOUT. The write-enable latch counts as set
  * only with the busy bit clear (a status of all 1s is an undriven line).
+ * A program or erase the chip does not start (it is neither busy nor
+ * write-enabled right after the command: a block-protected area, whose
+ * protection bits are non-volatile and outlast resets) gives
+ * FLASH_NOR_REFUSED; the driver never changes the protection bits.
  */
 #ifndef BOARD_FLASH_NOR_QSPI_H_
 #define BOARD_FLASH_NOR_QSPI_H_
@@ -20,6 +24,10 @@ extern "C" {
 
 /* Status of a status wait that timed out. */
 #define FLASH_NOR_TIMEOUT (-2)
+/* Status of a program or erase the chip did not take: right after the
+ * command it was neither busy nor write-enabled (a block-protected area, a
+ * write enable that did not latch). */
+#define FLASH_NOR_REFUSED (-3)
 
 typedef struct {
     QSPI_Handle qspiHandle;
