@@ -191,7 +191,13 @@ SIM_TEST(NorFlash, EraseWriteReadBack)
     Flash_Handle h = openFlash();
     ASSERT_NE(h, nullptr);
     sim::qspi::clear_transcript();
+    const uint64_t t0 = ClockP_getTimeUsec();
     ASSERT_EQ(Flash_eraseBlk(h, 4u), SystemP_SUCCESS);
+    // The wait sleeps an eighth of the time waited between polls: it ends
+    // at most about an eighth after the erase's 288 ms.
+    const uint64_t waited = ClockP_getTimeUsec() - t0;
+    EXPECT_GE(waited, 288000u);
+    EXPECT_LE(waited, 288000u + 288000u / 8u + 100u);
     EXPECT_EQ(countPrefix("D8040000"), 1u);
     for (uint32_t i = 0; i < 0x10000u; i += 0x1111u) {
         EXPECT_EQ(sim::qspi::flash_byte(0x40000u + i), 0xFFu);
@@ -446,7 +452,9 @@ SIM_TEST(NorFlash, StuckBusyEraseTimesOut)
     ASSERT_NE(h, nullptr);
     const uint64_t t0 = ClockP_getTimeUsec();
     EXPECT_EQ(Flash_eraseBlk(h, 1u), FLASH_NOR_TIMEOUT);
-    EXPECT_GE(ClockP_getTimeUsec() - t0, 100000u) << "the busy time-out";
+    const uint64_t waited = ClockP_getTimeUsec() - t0;
+    EXPECT_GE(waited, 100000u) << "the busy time-out";
+    EXPECT_LE(waited, 100000u + 100u) << "and not much past it";
     EXPECT_EQ(Flash_eraseBlk(h, 1u), FLASH_NOR_TIMEOUT) << "still busy";
 }
 
