@@ -687,7 +687,9 @@ SIM_TEST(NorChip, SoftResetAbortsAnErase)
     ASSERT_EQ(command(0x66u), SystemP_SUCCESS);
     ASSERT_EQ(command(0x99u), SystemP_SUCCESS);
     EXPECT_EQ(readStatus(), 0xFFu) << "recovering: nothing answers";
-    ClockP_usleep(12100u);
+    ClockP_usleep(11900u);
+    EXPECT_EQ(readStatus(), 0xFFu) << "an erase's recovery lasts 12 ms";
+    ClockP_usleep(200u);
     EXPECT_EQ(readStatus(), 0x00u) << "ready, WEL clear";
     ClockP_usleep(30000u);
     uint32_t erased = 0;
