@@ -191,7 +191,13 @@ SIM_TEST(NorFlash, EraseWriteReadBack)
     Flash_Handle h = openFlash();
     ASSERT_NE(h, nullptr);
     sim::qspi::clear_transcript();
+    const uint64_t t0 = ClockP_getTimeUsec();
     ASSERT_EQ(Flash_eraseBlk(h, 4u), SystemP_SUCCESS);
+    // The wait sleeps an eighth of the time waited between polls: it ends
+    // at most about an eighth after the erase's 288 ms.
+    const uint64_t waited = ClockP_getTimeUsec() - t0;
+    EXPECT_GE(waited, 288000u);
+    EXPECT_LE(waited, 288000u + 288000u / 8u + 100u);
     EXPECT_EQ(countPrefix("D8040000"), 1u);
     for (uint32_t i = 0; i < 0x10000u; i += 0x1111u) {
         EXPECT_EQ(sim::qspi::flash_byte(0x40000u + i), 0xFFu);
@@ -350,6 +356,33 @@ SIM_TEST(NorFlash, OpenWaitsForAnOperationUnderWay)
     }
 }
 
+// A device reset leaves the chip powered and in the address mode a program
+// before it chose. Open puts it back to a known state (a soft reset, or
+// leaving 4-byte mode for a part without one) before using 3-byte addresses.
+SIM_TEST(NorFlash, OpenLeavesFourByteModeAChipKeptOverADeviceReset)
+{
+    for (const uint8_t resetType : {uint8_t{0x10u}, uint8_t{0x00u}}) {
+        SCOPED_TRACE(resetType != 0u ? "soft reset" : "no soft reset");
+        withSfdp(fourByteCapable);
+        start();
+        ASSERT_EQ(command(0xB7u), SystemP_SUCCESS);  // the previous program's choice
+        ASSERT_TRUE(sim::qspi::four_byte_mode());
+        const std::vector<uint8_t> record = sim::qspi::save_flash();
+        sim::Machine::instance().reset();
+        ASSERT_TRUE(sim::qspi::restore_flash(record));
+        start();
+        gTestFlashDevCfg.resetType = resetType;
+        Flash_Handle h = openFlash();
+        ASSERT_NE(h, nullptr);
+        EXPECT_FALSE(sim::qspi::four_byte_mode());
+        uint8_t buf[16];
+        ASSERT_EQ(Flash_read(h, 0x1234u, buf, sizeof buf), SystemP_SUCCESS);
+        for (uint32_t i = 0; i < sizeof buf; i++) {
+            EXPECT_EQ(buf[i], sim::qspi::flash_byte(0x1234u + i)) << i;
+        }
+    }
+}
+
 // Without a busy time-out (a first-revision table gives no times) open does
 // not wait: a ready chip opens on the single-line protocol (which needs no
 // status write) and reads as before.
@@ -419,7 +452,9 @@ SIM_TEST(NorFlash, StuckBusyEraseTimesOut)
     ASSERT_NE(h, nullptr);
     const uint64_t t0 = ClockP_getTimeUsec();
     EXPECT_EQ(Flash_eraseBlk(h, 1u), FLASH_NOR_TIMEOUT);
-    EXPECT_GE(ClockP_getTimeUsec() - t0, 100000u) << "the busy time-out";
+    const uint64_t waited = ClockP_getTimeUsec() - t0;
+    EXPECT_GE(waited, 100000u) << "the busy time-out";
+    EXPECT_LE(waited, 100000u + 100u) << "and not much past it";
     EXPECT_EQ(Flash_eraseBlk(h, 1u), FLASH_NOR_TIMEOUT) << "still busy";
 }
 
@@ -448,6 +483,38 @@ SIM_TEST(NorFlash, IgnoredEraseLeavesOldData)
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(Flash_eraseBlk(h, 2u), SystemP_SUCCESS);
     EXPECT_NE(sim::qspi::flash_byte(0x20000u), 0xFFu) << "the power-on pattern is not erased";
+}
+
+// A chip ignores a program or erase of a block-protected area and clears
+// its write-enable latch without starting anything; the protection is
+// non-volatile, so a part left protected stays so. The driver sees the latch
+// clear with the chip not busy right after the command and reports the
+// refusal; below the protected area everything works.
+SIM_TEST(NorFlash, ProgramOrEraseOfAProtectedAreaIsRefused)
+{
+    start();
+    sim::qspi::set_status(1u << 2, 0u);  // block protect 1: the top 64 KiB
+    Flash_Handle h = openFlash();
+    ASSERT_NE(h, nullptr);
+    static uint8_t zeros[256];
+    struct Case {
+        const char *what;
+        int32_t status;
+        uint32_t at;
+    } cases[] = {
+        {"program in block 63", Flash_write(h, 0x3FFF00u, zeros, sizeof zeros), 0x3FFF00u},
+        {"block 63", Flash_eraseBlk(h, 63u), 0x3F0000u},
+        {"sector 1023", Flash_norQspiEraseSector(h, 1023u), 0x3FF000u},
+        {"chip", Flash_eraseBlk(h, FLASH_ERASE_CHIP), 0x000000u},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.status, FLASH_NOR_REFUSED) << c.what;
+        EXPECT_EQ(sim::qspi::flash_byte(c.at), sim::qspi::kPowerOnPattern(c.at)) << c.what;
+    }
+    EXPECT_EQ(Flash_write(h, 0x3EFF00u, zeros, sizeof zeros), SystemP_SUCCESS) << "block 62";
+    EXPECT_EQ(sim::qspi::flash_byte(0x3EFF00u), 0x00u);
+    EXPECT_EQ(Flash_norQspiEraseSector(h, 0x3EFu), SystemP_SUCCESS) << "sector 1007";
+    EXPECT_EQ(sim::qspi::flash_byte(0x3EFF00u), 0xFFu);
 }
 
 // Busy lasts the time the chip's SFDP table declares (typical, or maximum
@@ -620,7 +687,9 @@ SIM_TEST(NorChip, SoftResetAbortsAnErase)
     ASSERT_EQ(command(0x66u), SystemP_SUCCESS);
     ASSERT_EQ(command(0x99u), SystemP_SUCCESS);
     EXPECT_EQ(readStatus(), 0xFFu) << "recovering: nothing answers";
-    ClockP_usleep(12100u);
+    ClockP_usleep(11900u);
+    EXPECT_EQ(readStatus(), 0xFFu) << "an erase's recovery lasts 12 ms";
+    ClockP_usleep(200u);
     EXPECT_EQ(readStatus(), 0x00u) << "ready, WEL clear";
     ClockP_usleep(30000u);
     uint32_t erased = 0;

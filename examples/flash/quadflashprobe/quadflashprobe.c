@@ -331,9 +331,15 @@ static int32_t quadflashprobe_print_sfdp(void)
             }
         }
     }
+    /* The first failure of a read or parse step is the result: a table
+     * read after a refused one does not make up for it. */
+    int32_t result = status;
     status = readTable(gBfptHeader, &gBfpt, sizeof gBfpt);
     if (status == SystemP_SUCCESS) {
         status = NorSpi_Sfdp_parseBfpt(&gBfpt, &gDefines, gBfptHeader->paramTableLength);
+    }
+    if (result == SystemP_SUCCESS) {
+        result = status;
     }
     for (uint32_t i = 0U; i < extra; i++) {
         const NorSpi_SfdpParamHeader *h = &gParamHeaders[i];
@@ -365,11 +371,14 @@ static int32_t quadflashprobe_print_sfdp(void)
                 DebugP_log("Parsing of %s table not yet supported. \r\n", name);
             }
         }
+        if (result == SystemP_SUCCESS) {
+            result = status;
+        }
     }
-    if (status == SystemP_SUCCESS) {
+    if (result == SystemP_SUCCESS) {
         quadflashprobe_print_defines_json(&gDefines);
     }
-    return status;
+    return result;
 }
 
 void quadflashprobe_main(void *args)

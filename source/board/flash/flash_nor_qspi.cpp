@@ -21,6 +21,7 @@ namespace {
 
 constexpr uint32_t kNoAddress = QSPI_CMD_INVALID_ADDR;
 constexpr uint8_t kEnter4Byte = 0xB7U;
+constexpr uint8_t kExit4Byte = 0xE9U;
 constexpr uint8_t kReadStatus2 = 0x35U;
 constexpr uint8_t kWriteStatus = 0x01U;
 constexpr uint8_t kReadStatus3 = 0x3FU;
@@ -107,6 +108,27 @@ int32_t waitWriteEnableLatched(const Flash_Config *config, uint32_t timeoutUs)
     return pollStatus(config, timeoutUs, dev->srWel | dev->srWip, dev->srWel);
 }
 
+// Waits for a program or erase just sent. A chip that takes it is busy,
+// with its write-enable latch still set, until it ends; one that does not
+// (a block-protected area, a latch that was not set) is idle with the latch
+// clear at once: the first status read tells them apart. (An operation over
+// before that read, within a few microseconds, would look refused; program
+// and erase times are far longer.)
+int32_t waitDone(const Flash_Config *config, uint32_t timeoutUs)
+{
+    const Flash_DevConfig *dev = config->devConfig;
+    if (timeoutUs != 0U && dev->srWip != 0U && dev->srWel != 0U) {
+        uint8_t sr = 0U;
+        if (cmdRead(config, dev->cmdRdsr, kNoAddress, &sr, 1U) != SystemP_SUCCESS) {
+            return SystemP_FAILED;
+        }
+        if ((sr & (dev->srWip | dev->srWel)) == 0U) {
+            return FLASH_NOR_REFUSED;
+        }
+    }
+    return waitReady(config, timeoutUs);
+}
+
 int32_t writeEnable(const Flash_Config *config)
 {
     return cmdWrite(config, config->devConfig->cmdWren, kNoAddress, NULL, 0U);
@@ -140,6 +162,31 @@ int32_t enter4ByteMode(const Flash_Config *config)
         obj->ded4bInstrSupport = 1U;
     }
     return status;
+}
+
+// The chip keeps its volatile state (4-byte addresses, a write-enable latch)
+// through a device reset: a soft reset (F0, or 66 99) puts it back to its
+// power-on state, after which it recovers, answering nothing, for a while.
+// Without a soft reset, or without a busy time-out to wait out the recovery,
+// the chip is only taken out of 4-byte addresses (E9) when the driver is
+// about to use 3; a 4-byte part is put into 4-byte mode by the address set-up
+// in any case.
+int32_t knownState(Flash_Config *config)
+{
+    const Flash_DevConfig *dev = config->devConfig;
+    const uint32_t busyUs = dev->flashBusyTimeout;
+    if ((dev->resetType & 0x18U) != 0U && busyUs != 0U) {
+        int32_t status = Flash_norQspiReset(config);
+        if (status == SystemP_SUCCESS) {
+            status = waitReady(config, busyUs);
+        }
+        return status;
+    }
+    const bool fourByte = (dev->addrByteSupport == 1U && dev->enable4BAddr == 1U) || dev->addrByteSupport == 2U;
+    if (fourByte) {
+        return SystemP_SUCCESS;
+    }
+    return cmdWrite(config, kExit4Byte, kNoAddress, NULL, 0U);
 }
 
 // 4-byte addresses when the part needs or allows (and is asked for) them;
@@ -232,7 +279,7 @@ int32_t eraseAt(const Flash_Config *config, uint8_t cmd, uint32_t addr)
         status = cmdWrite(config, cmd, addr, NULL, 0U);
     }
     if (status == SystemP_SUCCESS) {
-        status = waitReady(config, timeout);
+        status = waitDone(config, timeout);
     }
     return status;
 }
@@ -257,6 +304,9 @@ int32_t Flash_norQspiOpen(Flash_Config *config, const Flash_Params *params)
         // gives no times) opens as before: it can still read.
         const uint32_t busyUs = config->devConfig->flashBusyTimeout;
         status = (busyUs != 0U) ? waitReady(config, busyUs) : SystemP_SUCCESS;
+        if (status == SystemP_SUCCESS) {
+            status = knownState(config);
+        }
         status += setAddressBytes(config);
         status += setProtocol(config, params);
         status += readId(config);
@@ -311,7 +361,7 @@ int32_t Flash_norQspiWrite(Flash_Config *config, uint32_t offset, uint8_t *buf, 
             status = QSPI_writeConfigMode(objOf(config)->qspiHandle, &t);
         }
         if (status == SystemP_SUCCESS) {
-            status = waitReady(config, dev->flashBusyTimeout);
+            status = waitDone(config, dev->flashBusyTimeout);
         }
         offset += chunk;
         buf += chunk;

@@ -5,6 +5,10 @@
  * in time (the records' time-outs, in microseconds, on the DPL clock): one
  * that runs out gives FLASH_NOR_TIMEOUT. The write-enable latch counts as set
  * only with the busy bit clear (a status of all 1s is an undriven line).
+ * A program or erase the chip does not start (it is neither busy nor
+ * write-enabled right after the command: a block-protected area, whose
+ * protection bits are non-volatile and outlast resets) gives
+ * FLASH_NOR_REFUSED; the driver never changes the protection bits.
  */
 #ifndef BOARD_FLASH_NOR_QSPI_H_
 #define BOARD_FLASH_NOR_QSPI_H_
@@ -20,6 +24,10 @@ extern "C" {
 
 /* Status of a status wait that timed out. */
 #define FLASH_NOR_TIMEOUT (-2)
+/* Status of a program or erase the chip did not take: right after the
+ * command it was neither busy nor write-enabled (a block-protected area, a
+ * write enable that did not latch). */
+#define FLASH_NOR_REFUSED (-3)
 
 typedef struct {
     QSPI_Handle qspiHandle;
@@ -36,8 +44,11 @@ extern const Flash_Fxns gFlashNorQspiFxns;
 extern const uint32_t gFlashToSpiProtocolMap[4];
 
 /* Waits for the chip to be ready (flashBusyTimeout: a program or erase may
- * still be under way after a device reset), then sets the address width and
- * protocol and checks the id; the steps' statuses are summed. */
+ * still be under way after a device reset), puts it back to a known state
+ * (the soft reset resetType names, F0 or 66 99, and a wait for its recovery;
+ * without one, or without a busy time-out, E9 to leave 4-byte addresses when
+ * the configuration uses 3), then sets the address width and protocol and
+ * checks the id; the steps' statuses are summed. */
 int32_t Flash_norQspiOpen(Flash_Config *config, const Flash_Params *params);
 void Flash_norQspiClose(Flash_Config *config);
 int32_t Flash_norQspiRead(Flash_Config *config, uint32_t offset, uint8_t *buf, uint32_t len);
