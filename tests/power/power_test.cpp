@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <drivers/prcm/prcm.h>
+#include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/HwiP.h>
 #include <kernel/dpl/TimerP.h>
 
@@ -307,24 +308,43 @@ struct Sleep {
     TickType_t ticksAfter;
     sim::Time timeBefore;
     sim::Time timeAfter;
+    uint64_t usecBefore;  // the porting layer's clock
+    uint64_t usecAfter;
     uint32_t bootInfo;
     Power_SleepState taken;
 };
 
-// Blocks for `ticks` with the policy on and reports what the tick and time did.
-Sleep blockWithPolicy(TickType_t ticks)
+void takeSem(TickType_t ticks) { (void)xSemaphoreTake(gSem, ticks); }
+
+// Blocks for `ticks` (by default on the semaphore) with the policy on and
+// reports what the tick and time did.
+Sleep blockWithPolicy(TickType_t ticks, void (*block)(TickType_t) = takeSem)
 {
     Sleep s;
     s.ticksBefore = xTaskGetTickCount();
     s.timeBefore = sim::cpu::now();
+    s.usecBefore = ClockP_getTimeUsec();
     Power_enablePolicy();
-    (void)xSemaphoreTake(gSem, ticks);
+    block(ticks);
     (void)Power_disablePolicy();
     s.taken = Power_getLowPowModeTaken();
     s.ticksAfter = xTaskGetTickCount();
     s.timeAfter = sim::cpu::now();
+    s.usecAfter = ClockP_getTimeUsec();
     s.bootInfo = HW_RD_REG32_RAW(kBootInfo);
     return s;
+}
+
+// The kernel's tick count and the porting layer's microsecond clock both
+// followed virtual time over the sleep, within a tick.
+void expectBothClocksFollowedTime(const Sleep &s)
+{
+    const uint64_t us = (s.timeAfter - s.timeBefore) / sim::microseconds(1);
+    const uint64_t ticks = s.ticksAfter - s.ticksBefore;
+    const uint64_t ms = us / 1000U;
+    EXPECT_LE(ticks > ms ? ticks - ms : ms - ticks, 1U) << ticks << " ticks in " << us << " us";
+    const uint64_t clock = s.usecAfter - s.usecBefore;
+    EXPECT_LE(clock > us ? clock - us : us - clock, 1000U) << clock << " us on the clock in " << us << " us";
 }
 
 void startPower()
@@ -349,10 +369,27 @@ SIM_TEST(PowerPolicy, DeepSleepAdvancesTheTickByTheTimeSlept)
     EXPECT_NE(0U, powertest::gVtorInResumeHook);
     EXPECT_EQ(3U | (1U << 10), gResult.bootInfo);  // deep sleep, woken by the sleep counter
     const uint64_t ms = (gResult.timeAfter - gResult.timeBefore) / sim::milliseconds(1);
-    const uint64_t ticks = gResult.ticksAfter - gResult.ticksBefore;
     EXPECT_GE(ms, 4990U);
     EXPECT_LE(ms, 5010U);
-    EXPECT_LE(ticks > ms ? ticks - ms : ms - ticks, 1U);
+    expectBothClocksFollowedTime(gResult);
+}
+
+// A sleep on the porting layer's clock with the policy on: the whole ticks in
+// the kernel's delay (here a deep sleep), the rest on the clock, which went on
+// over the deep sleep, so it ends in time and not a second delay later.
+SIM_TEST(PowerPolicy, SleepOnTheClockEndsInTimeOverDeepSleep)
+{
+    rtos::runInTask([] {
+        startPower();
+        powertest::gResumeAction = nullptr;
+        vTaskDelay(1U);
+        gResult = blockWithPolicy(4000U, [](TickType_t ticks) { ClockP_usleep(ticks * 1000U + 500U); });
+    });
+    EXPECT_EQ(3U, gResult.bootInfo & 0xFU);  // it was a deep sleep
+    const sim::Time slept = gResult.timeAfter - gResult.timeBefore;
+    EXPECT_GE(slept, sim::microseconds(4000500));
+    EXPECT_LT(slept, sim::milliseconds(4002));
+    expectBothClocksFollowedTime(gResult);
 }
 
 SIM_TEST(PowerPolicy, UartCharacterWakesDeepSleep)
@@ -367,9 +404,7 @@ SIM_TEST(PowerPolicy, UartCharacterWakesDeepSleep)
     const uint64_t ms = gResult.timeAfter / sim::milliseconds(1);
     EXPECT_GE(ms, 4000U);
     EXPECT_LT(ms, 4010U);
-    const uint64_t ticks = gResult.ticksAfter - gResult.ticksBefore;
-    const uint64_t slept = (gResult.timeAfter - gResult.timeBefore) / sim::milliseconds(1);
-    EXPECT_LE(ticks > slept ? ticks - slept : slept - ticks, 1U);
+    expectBothClocksFollowedTime(gResult);
 }
 
 // An idle time beyond what the sleep counter holds (2^21 ticks, 64 s) wakes

@@ -22,11 +22,14 @@
 //   tick already gone when SysTick stops (and a tick that fell due but was
 //   not yet taken) and the fraction of a millisecond of each measured sleep
 //   are carried to the next, instead of dropped (each sleep used to lose up
-//   to a millisecond), and SysTick starts a whole period after the sleep.
+//   to a millisecond), and SysTick starts a whole period after the sleep;
+// - steps the porting layer's own tick count (under ClockP_getTimeUsec) with
+//   the kernel's, so that both clocks go on over every sleep.
 #include <drivers/power/power.h>
 #include <drivers/prcm/prcm.h>
 #include <kernel/dpl/TimerP.h>
 
+#include "ClockP_freertos.h"
 #include "FreeRTOS.h"
 #include "cpu_m4.h"
 #include "hw_access.h"
@@ -185,6 +188,7 @@ void Power_sleepPolicy(uint64_t sleepTimeus)
         ullSleepTime = slept;
     }
     vTaskStepTick(static_cast<TickType_t>(slept));
+    ClockP_stepTicks(static_cast<uint32_t>(slept));
     restartTick();
     taskEXIT_CRITICAL();
 }
