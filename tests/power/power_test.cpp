@@ -392,6 +392,36 @@ SIM_TEST(PowerPolicy, SleepOnTheClockEndsInTimeOverDeepSleep)
     expectBothClocksFollowedTime(gResult);
 }
 
+// Idle through the policy in a program that set up no RTI of its own (as the
+// test does not): the policy opens the RTI's clock and takes its interrupt,
+// so the wait ends on time; both clocks go on by the time idled.
+uint64_t gRtiGateAtIdle;
+
+int_fast16_t recordRtiGate(uint_fast16_t, uintptr_t, uintptr_t)
+{
+    gRtiGateAtIdle = sim::Machine::instance().bus().signal("clk.rti.gate").value();
+    return 0;
+}
+
+SIM_TEST(PowerPolicy, IdleWakesOnTheRtiItSetsUpAndKeepsBothClocks)
+{
+    rtos::runInTask([] {
+        startPower();
+        static Power_NotifyObj client;
+        gRtiGateAtIdle = 99U;
+        ASSERT_EQ(0, Power_registerNotify(&client, PowerLPDS_ENTERING_IDLE, recordRtiGate, 0U));
+        vTaskDelay(1U);
+        gResult = blockWithPolicy(300U, [](TickType_t ticks) { ClockP_usleep(ticks * 1000U); });
+        Power_unregisterNotify(&client);
+    });
+    EXPECT_EQ(POWER_IDLE, gResult.taken);
+    EXPECT_EQ(0U, gRtiGateAtIdle);  // the RTI's clock ran through the wait
+    const sim::Time slept = gResult.timeAfter - gResult.timeBefore;
+    EXPECT_GE(slept, sim::milliseconds(300));
+    EXPECT_LT(slept, sim::milliseconds(302));
+    expectBothClocksFollowedTime(gResult);
+}
+
 SIM_TEST(PowerPolicy, UartCharacterWakesDeepSleep)
 {
     static sim::Event type([](void *, sim::Time) { sim::uarts::console(1).type("x"); }, nullptr);

@@ -24,9 +24,13 @@
 //   are carried to the next, instead of dropped (each sleep used to lose up
 //   to a millisecond), and SysTick starts a whole period after the sleep;
 // - steps the porting layer's own tick count (under ClockP_getTimeUsec) with
-//   the kernel's, so that both clocks go on over every sleep.
+//   the kernel's, so that both clocks go on over every sleep;
+// - sets up what idle waits for: the RTI's clock gates and, unless the
+//   program has a routine of its own there, its interrupt.
 #include <drivers/power/power.h>
 #include <drivers/prcm/prcm.h>
+#include <drivers/soc/soc.h>
+#include <kernel/dpl/HwiP.h>
 #include <kernel/dpl/TimerP.h>
 
 #include "ClockP_freertos.h"
@@ -39,6 +43,14 @@ namespace {
 
 constexpr uint32_t kRtiBase = 0x56F7F000U;
 constexpr uint32_t kRtiInputClkHz = 40000000U;
+// The RTI's interrupt, its clock-control register (PRCM_PeriphRegsList index,
+// written under the domain's unlock) and its IPCFGCLKGATE0 field.
+constexpr uint32_t kRtiIntNum = 59U;
+constexpr uint32_t kRtiIntPriority = 4U;
+constexpr uint32_t kRtiClkctlIndex = 4U;
+constexpr uint32_t kIpcfgClkGate0 = 0x56040074U;
+constexpr uint32_t kIpcfgClkGate0RtiMask = 0x001C0000U;
+constexpr uint32_t kIpcfgClkGate0RtiShift = 18U;
 constexpr uint64_t kSleepCounterMax = 0x1FFFFFU;
 
 // SysTick's current value and reload, and the pending flags of its exception.
@@ -105,6 +117,35 @@ uint64_t sleepInterval(uint64_t sleepTimeus, uint32_t latencyUs)
 {
     const uint64_t ticks = ((sleepTimeus - latencyUs) << 15) / 1000000U;
     return ticks > kSleepCounterMax ? kSleepCounterMax : ticks;
+}
+
+HwiP_Object gRtiHwiObj;
+
+void rtiWakeIsr(void *args)
+{
+    (void)args;
+    TimerP_clearOverflowInt(kRtiBase);
+    HwiP_clearInt(kRtiIntNum);
+}
+
+// The RTI counts and its interrupt reaches the core (and so the wake-up
+// interrupt controller): its clock gates opened (the source selection left as
+// the program chose it), and a routine that clears its overflow when the
+// program has none on its line.
+void setUpRtiWakeup()
+{
+    SOC_controlModuleUnlockMMR(1U, 0U);
+    PRCMPeripheralClkEnable(kRtiClkctlIndex, 0U);
+    SOC_controlModuleLockMMR(1U, 0U);
+    HW_WR_FIELD32_RAW(kIpcfgClkGate0, kIpcfgClkGate0RtiMask, kIpcfgClkGate0RtiShift, 0U);
+    if (gHwiCtrl.isr[kRtiIntNum] == nullptr) {
+        HwiP_Params params;
+        HwiP_Params_init(&params);
+        params.intNum = kRtiIntNum;
+        params.callback = rtiWakeIsr;
+        params.priority = kRtiIntPriority;
+        (void)HwiP_construct(&gRtiHwiObj, &params);
+    }
 }
 
 // LPDS or sleep with every interrupt masked by PRIMASK alone: the wait for
@@ -176,6 +217,7 @@ void Power_sleepPolicy(uint64_t sleepTimeus)
         params.periodInUsec = static_cast<uint32_t>(sleepTimeus - idleLatency);
         params.oneshotMode = 0U;
         params.enableOverflowInt = 1U;
+        setUpRtiWakeup();
         TimerP_setup(kRtiBase, &params);
         (void)Power_sleep(POWER_IDLE);
         Power_setLowPowModeTaken(POWER_IDLE);
