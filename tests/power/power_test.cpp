@@ -4,6 +4,7 @@
 // wake-up sources.
 #include <vector>
 
+#include <drivers/pinmux/pinmux.h>
 #include <drivers/prcm/prcm.h>
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/HwiP.h>
@@ -219,12 +220,17 @@ SIM_TEST(PowerIdle, AnyInterruptEndsTheWait)
 }
 
 // A wait with an interrupt pending does not suspend, with PRIMASK set too:
-// the device does not power down, the entry puts back what it changed and
-// the driver reports the state as not entered; the interrupt runs once
-// unmasked.
+// the device does not power down, the entry puts back what it changed (a
+// parked pin its settings included) and the driver reports the state as not
+// entered; the interrupt runs once unmasked.
 SIM_TEST(PowerDriver, PendingInterruptAbortsDeepSleepAndSleep)
 {
-    constexpr uint32_t kWatched[] = {0x56040004U, 0x5B040004U, 0x5A040460U, 0x56040090U, 0xE000ED10U, kHwaPwrReqParam};
+    constexpr uint32_t kPad = 0x5A000000U + powertest::kParkedPad;
+    constexpr uint32_t kWatched[] = {0x56040004U, 0x5B040004U, 0x5A040460U, 0x56040090U, 0xE000ED10U, kHwaPwrReqParam,
+                                     kPad};
+    constexpr uint32_t kWatchedCount = sizeof kWatched / sizeof kWatched[0];
+    const Pinmux_PerCfg_t pad[2] = {{powertest::kParkedPad, 0x0C5U}, {PINMUX_END, PINMUX_END}};
+    Pinmux_config(pad, 0U);  // a pin the program set up, parked over LPDS
     for (const uint_fast16_t state : {POWER_LPDS, POWER_SLEEP}) {
         HwiP_init();
         ASSERT_EQ(0, Power_init());
@@ -235,8 +241,8 @@ SIM_TEST(PowerDriver, PendingInterruptAbortsDeepSleepAndSleep)
         gEvents.clear();
         gNotifyResult = 0;
         ASSERT_EQ(0, Power_registerNotify(&client, 0x3FU, recordEvent, 0U));
-        uint32_t before[6];
-        for (uint32_t i = 0U; i < 6U; i++) {
+        uint32_t before[kWatchedCount];
+        for (uint32_t i = 0U; i < kWatchedCount; i++) {
             before[i] = HW_RD_REG32_RAW(kWatched[i]);
         }
         powertest::gResumeHookRuns = 0;
@@ -252,7 +258,7 @@ SIM_TEST(PowerDriver, PendingInterruptAbortsDeepSleepAndSleep)
         EXPECT_EQ(1U, gPosted) << state;
         EXPECT_EQ(0U, powertest::gResumeHookRuns);
         EXPECT_EQ(1U, HW_RD_REG32_RAW(kBootInfo) & 0xFU);  // still the power-on reset
-        for (uint32_t i = 0U; i < 6U; i++) {
+        for (uint32_t i = 0U; i < kWatchedCount; i++) {
             EXPECT_EQ(before[i], HW_RD_REG32_RAW(kWatched[i])) << std::hex << kWatched[i];
         }
         const uint_fast16_t entering = state == POWER_LPDS ? PowerLPDS_ENTERING_LPDS : PowerLPDS_ENTERING_SLEEP;
