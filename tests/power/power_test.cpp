@@ -271,7 +271,9 @@ SIM_TEST(PowerDriver, PendingInterruptAbortsDeepSleepAndSleep)
 }
 
 // LPDS resets the core: the MPU (control and regions) and the coprocessor
-// access come back as they were, not as the reset or full FPU access leave them.
+// access come back as they were, not as the reset or full FPU access leave
+// them. The MPU is on without the default map, so only its regions grant
+// access: it must get them back before it is switched on again.
 SIM_TEST(PowerDriver, DeepSleepKeepsTheMpuAndCoprocessorAccess)
 {
     constexpr uint32_t kCpacr = 0xE000ED88U;
@@ -288,14 +290,14 @@ SIM_TEST(PowerDriver, DeepSleepKeepsTheMpuAndCoprocessorAccess)
         HW_WR_REG32_RAW(kMpuRbar, kRegions[n][0]);
         HW_WR_REG32_RAW(kMpuRasr, kRegions[n][1]);
     }
-    HW_WR_REG32_RAW(kMpuCtrl, 0x5U);     // enabled, default map for privileged code
+    HW_WR_REG32_RAW(kMpuCtrl, 0x1U);     // enabled, no default map: region 0 covers everything
     HW_WR_REG32_RAW(kCpacr, 0x00500000U);  // CP10 and CP11 privileged only
     PRCMLPDSIntervalSet(3277U);
     Cpu_disableIrq();
     ASSERT_EQ(0, Power_sleep(POWER_LPDS));
     Cpu_enableIrq();
     ASSERT_EQ(3U, HW_RD_REG32_RAW(kBootInfo) & 0xFU);  // it was a deep sleep
-    EXPECT_EQ(0x5U, HW_RD_REG32_RAW(kMpuCtrl));
+    EXPECT_EQ(0x1U, HW_RD_REG32_RAW(kMpuCtrl));
     EXPECT_EQ(0x00500000U, HW_RD_REG32_RAW(kCpacr));
     for (uint32_t n = 0U; n < 3U; n++) {
         HW_WR_REG32_RAW(kMpuRnr, n);
