@@ -623,6 +623,40 @@ SIM_TEST(PowerPolicy, InterruptWhileEnteringDeepSleepIsNotLost)
 }
 
 
+// A deep sleep given up at once late in a tick (an interrupt comes as a
+// client prepares it): the porting layer's clock does not go back from what
+// it read while the policy prepared the sleep.
+uint64_t gUsecAtEntry;
+
+int_fast16_t raiseAtEntry(uint_fast16_t, uintptr_t, uintptr_t)
+{
+    gUsecAtEntry = ClockP_getTimeUsec();
+    sim::Machine::instance().scs().pulse_line(20);
+    return 0;
+}
+
+SIM_TEST(PowerPolicy, ClockDoesNotGoBackOverASleepGivenUp)
+{
+    rtos::runInTask([] {
+        startPower();
+        powertest::gResumeAction = nullptr;
+        HwiP_Object hwi;
+        ASSERT_EQ(0, constructLine20(&hwi, giveFromIsr));
+        static Power_NotifyObj client;
+        ASSERT_EQ(0, Power_registerNotify(&client, PowerLPDS_ENTERING_LPDS, raiseAtEntry, 0U));
+        vTaskDelay(1U);
+        ClockP_usleep(900U);  // late in the tick
+        gResult = blockWithPolicy(4000U);
+        Power_unregisterNotify(&client);
+        HwiP_destruct(&hwi);
+    });
+    EXPECT_EQ(1U, gResult.bootInfo & 0xFU);  // never in deep sleep
+    EXPECT_LT(gResult.timeAfter - gResult.timeBefore, sim::milliseconds(1));
+    EXPECT_GE(gUsecAtEntry, gResult.usecBefore);
+    EXPECT_GE(gResult.usecAfter, gUsecAtEntry);
+    expectBothClocksFollowedTime(gResult);
+}
+
 // A client of the entering event that uses the kernel's critical section
 // (as kernel calls do) leaves the kernel's priority ceiling raised when it
 // ends, the policy's own section being still open: an interrupt that comes

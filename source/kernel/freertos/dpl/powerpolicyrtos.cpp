@@ -24,7 +24,9 @@
 //   are carried to the next, instead of dropped (each sleep used to lose up
 //   to a millisecond), and SysTick starts a whole period after the sleep;
 // - steps the porting layer's own tick count (under ClockP_getTimeUsec) with
-//   the kernel's, so that both clocks go on over every sleep;
+//   the kernel's, so that both clocks go on over every sleep; after a sleep
+//   of less than a whole tick in all that did not power the device down,
+//   SysTick goes on from where it stopped, so that the clock never goes back;
 // - sets up what idle waits for: the RTI's clock gates and, unless the
 //   program has a routine of its own there, its interrupt.
 #include <drivers/power/power.h>
@@ -70,7 +72,8 @@ uint64_t gTickCarry;
 // With SysTick stopped: adds the part of the current tick already gone to
 // the carry, with a whole tick for one that fell due but was not yet taken
 // (its pending state does not survive LPDS, so it is counted here instead).
-void carryTickGone()
+// Returns the units added for the part gone.
+uint64_t carryTickGone()
 {
     // The counter steps from the reload value down to 0, where the tick falls
     // due, and reloads on the next clock: at value v, period - v clocks have
@@ -78,11 +81,13 @@ void carryTickGone()
     const uint64_t period = static_cast<uint64_t>(HW_RD_REG32_RAW(kSystRvr)) + 1U;
     const uint64_t value = HW_RD_REG32_RAW(kSystCvr);
     const uint64_t gone = value == 0U ? 0U : period - value;
-    gTickCarry += (gone << kUnitsPerMsShift) / period;
+    const uint64_t goneUnits = (gone << kUnitsPerMsShift) / period;
+    gTickCarry += goneUnits;
     if ((HW_RD_REG32_RAW(kIcsr) & kIcsrPendStSet) != 0U) {
         HW_WR_REG32_RAW(kIcsr, kIcsrPendStClr);
         gTickCarry += kUnitsPerMs;
     }
+    return goneUnits;
 }
 
 // Whole milliseconds of the carry plus the slow ticks between two readings;
@@ -194,20 +199,26 @@ void Power_sleepPolicy(uint64_t sleepTimeus)
         taskEXIT_CRITICAL();
         return;
     }
-    carryTickGone();
+    const uint64_t goneUnits = carryTickGone();
     bool idled = false;
+    // Whether SysTick still holds its count: the device was not powered down.
+    bool tickKept = false;
     if (sleepTimeus > lpdsThreshold) {
         if (Power_config.enableSleepCounterWakeupLPDS) {
             PRCMLPDSIntervalSet(static_cast<uint32_t>(sleepInterval(sleepTimeus, lpdsLatency)));
         }
         if (sleepMasked(POWER_LPDS) != Power_EABORTED) {
             Power_setLowPowModeTaken(POWER_LPDS);
+        } else {
+            tickKept = true;
         }
     } else if (sleepTimeus > sleepThreshold) {
         PRCMLPDSIntervalSet(static_cast<uint32_t>(sleepInterval(sleepTimeus, sleepLatency)));
         PRCMLPDSWakeupSourceEnable(PRCM_LPDS_WAKEUP_SRC_SLEEP_COUNTER | PRCM_LPDS_WAKEUP_SRC_RTC);
         if (sleepMasked(POWER_SLEEP) != Power_EABORTED) {
             Power_setLowPowModeTaken(POWER_SLEEP);
+        } else {
+            tickKept = true;
         }
     } else {
         TimerP_Params params;
@@ -222,6 +233,7 @@ void Power_sleepPolicy(uint64_t sleepTimeus)
         (void)Power_sleep(POWER_IDLE);
         Power_setLowPowModeTaken(POWER_IDLE);
         idled = true;
+        tickKept = true;
     }
     const uint64_t slept = takeElapsedMs(start, slowCounter());
     if (idled) {
@@ -229,9 +241,18 @@ void Power_sleepPolicy(uint64_t sleepTimeus)
     } else {
         ullSleepTime = slept;
     }
-    vTaskStepTick(static_cast<TickType_t>(slept));
-    ClockP_stepTicks(static_cast<uint32_t>(slept));
-    restartTick();
+    if (slept == 0U && tickKept) {
+        // Not a whole tick in all (a sleep given up or ended at once): SysTick
+        // goes on from where it stopped, with the part of the tick gone, so
+        // that the porting layer's clock, which counts that part, does not go
+        // back; the time slept stays in the carry.
+        gTickCarry -= goneUnits;
+        SysTickTimerP_start();
+    } else {
+        vTaskStepTick(static_cast<TickType_t>(slept));
+        ClockP_stepTicks(static_cast<uint32_t>(slept));
+        restartTick();
+    }
     taskEXIT_CRITICAL();
 }
 
