@@ -499,9 +499,11 @@ SIM_TEST(PowerPolicy, ReadyTaskKeepsTheDeviceAwake)
 // millisecond of each sleep are carried, not dropped.
 TickType_t gTicksElapsed;
 sim::Time gTimeElapsed;
+uint64_t gUsecElapsed;  // on the porting layer's clock
 
 // Runs `sleeps` deep sleeps of 4.3 s through the policy `policy` and expects
-// the kernel's tick count to have followed virtual time within a tick.
+// the kernel's tick count and the porting layer's clock to have followed
+// virtual time within a tick.
 void expectSleepsKeepTheTick(uint32_t sleeps, void (*policy)(uint64_t))
 {
     static uint32_t gSleeps;
@@ -518,6 +520,7 @@ void expectSleepsKeepTheTick(uint32_t sleeps, void (*policy)(uint64_t))
         vTaskDelay(1U);
         const TickType_t ticks = xTaskGetTickCount();
         const sim::Time time = sim::cpu::now();
+        const uint64_t usec = ClockP_getTimeUsec();
         for (uint32_t i = 0U; i < gSleeps; i++) {
             Power_enablePolicy();
             (void)xSemaphoreTake(gSem, 4300U);
@@ -526,6 +529,7 @@ void expectSleepsKeepTheTick(uint32_t sleeps, void (*policy)(uint64_t))
         vTaskDelay(1U);
         gTicksElapsed = xTaskGetTickCount() - ticks;
         gTimeElapsed = sim::cpu::now() - time;
+        gUsecElapsed = ClockP_getTimeUsec() - usec;
         Power_unregisterNotify(&client);
         Power_module.policyFxn = Power_sleepPolicy;
     });
@@ -533,6 +537,7 @@ void expectSleepsKeepTheTick(uint32_t sleeps, void (*policy)(uint64_t))
     const double ms = static_cast<double>(gTimeElapsed) / static_cast<double>(sim::milliseconds(1));
     EXPECT_GT(ms, sleeps * 4300.0);
     EXPECT_NEAR(ms, static_cast<double>(gTicksElapsed), 1.0);
+    EXPECT_NEAR(ms, static_cast<double>(gUsecElapsed) / 1000.0, 1.0);
 }
 
 SIM_TEST(PowerPolicy, RepeatedDeepSleepsKeepTheTick)
