@@ -4,7 +4,9 @@
 // wake-up sources.
 #include <vector>
 
+#include <drivers/pinmux/pinmux.h>
 #include <drivers/prcm/prcm.h>
+#include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/HwiP.h>
 #include <kernel/dpl/TimerP.h>
 
@@ -218,12 +220,17 @@ SIM_TEST(PowerIdle, AnyInterruptEndsTheWait)
 }
 
 // A wait with an interrupt pending does not suspend, with PRIMASK set too:
-// the device does not power down, the entry puts back what it changed and
-// the driver reports the state as not entered; the interrupt runs once
-// unmasked.
+// the device does not power down, the entry puts back what it changed (a
+// parked pin its settings included) and the driver reports the state as not
+// entered; the interrupt runs once unmasked.
 SIM_TEST(PowerDriver, PendingInterruptAbortsDeepSleepAndSleep)
 {
-    constexpr uint32_t kWatched[] = {0x56040004U, 0x5B040004U, 0x5A040460U, 0x56040090U, 0xE000ED10U, kHwaPwrReqParam};
+    constexpr uint32_t kPad = 0x5A000000U + powertest::kParkedPad;
+    constexpr uint32_t kWatched[] = {0x56040004U, 0x5B040004U, 0x5A040460U, 0x56040090U, 0xE000ED10U, kHwaPwrReqParam,
+                                     kPad};
+    constexpr uint32_t kWatchedCount = sizeof kWatched / sizeof kWatched[0];
+    const Pinmux_PerCfg_t pad[2] = {{powertest::kParkedPad, 0x0C5U}, {PINMUX_END, PINMUX_END}};
+    Pinmux_config(pad, 0U);  // a pin the program set up, parked over LPDS
     for (const uint_fast16_t state : {POWER_LPDS, POWER_SLEEP}) {
         HwiP_init();
         ASSERT_EQ(0, Power_init());
@@ -234,8 +241,8 @@ SIM_TEST(PowerDriver, PendingInterruptAbortsDeepSleepAndSleep)
         gEvents.clear();
         gNotifyResult = 0;
         ASSERT_EQ(0, Power_registerNotify(&client, 0x3FU, recordEvent, 0U));
-        uint32_t before[6];
-        for (uint32_t i = 0U; i < 6U; i++) {
+        uint32_t before[kWatchedCount];
+        for (uint32_t i = 0U; i < kWatchedCount; i++) {
             before[i] = HW_RD_REG32_RAW(kWatched[i]);
         }
         powertest::gResumeHookRuns = 0;
@@ -251,7 +258,7 @@ SIM_TEST(PowerDriver, PendingInterruptAbortsDeepSleepAndSleep)
         EXPECT_EQ(1U, gPosted) << state;
         EXPECT_EQ(0U, powertest::gResumeHookRuns);
         EXPECT_EQ(1U, HW_RD_REG32_RAW(kBootInfo) & 0xFU);  // still the power-on reset
-        for (uint32_t i = 0U; i < 6U; i++) {
+        for (uint32_t i = 0U; i < kWatchedCount; i++) {
             EXPECT_EQ(before[i], HW_RD_REG32_RAW(kWatched[i])) << std::hex << kWatched[i];
         }
         const uint_fast16_t entering = state == POWER_LPDS ? PowerLPDS_ENTERING_LPDS : PowerLPDS_ENTERING_SLEEP;
@@ -264,7 +271,9 @@ SIM_TEST(PowerDriver, PendingInterruptAbortsDeepSleepAndSleep)
 }
 
 // LPDS resets the core: the MPU (control and regions) and the coprocessor
-// access come back as they were, not as the reset or full FPU access leave them.
+// access come back as they were, not as the reset or full FPU access leave
+// them. The MPU is on without the default map, so only its regions grant
+// access: it must get them back before it is switched on again.
 SIM_TEST(PowerDriver, DeepSleepKeepsTheMpuAndCoprocessorAccess)
 {
     constexpr uint32_t kCpacr = 0xE000ED88U;
@@ -281,14 +290,14 @@ SIM_TEST(PowerDriver, DeepSleepKeepsTheMpuAndCoprocessorAccess)
         HW_WR_REG32_RAW(kMpuRbar, kRegions[n][0]);
         HW_WR_REG32_RAW(kMpuRasr, kRegions[n][1]);
     }
-    HW_WR_REG32_RAW(kMpuCtrl, 0x5U);     // enabled, default map for privileged code
+    HW_WR_REG32_RAW(kMpuCtrl, 0x1U);     // enabled, no default map: region 0 covers everything
     HW_WR_REG32_RAW(kCpacr, 0x00500000U);  // CP10 and CP11 privileged only
     PRCMLPDSIntervalSet(3277U);
     Cpu_disableIrq();
     ASSERT_EQ(0, Power_sleep(POWER_LPDS));
     Cpu_enableIrq();
     ASSERT_EQ(3U, HW_RD_REG32_RAW(kBootInfo) & 0xFU);  // it was a deep sleep
-    EXPECT_EQ(0x5U, HW_RD_REG32_RAW(kMpuCtrl));
+    EXPECT_EQ(0x1U, HW_RD_REG32_RAW(kMpuCtrl));
     EXPECT_EQ(0x00500000U, HW_RD_REG32_RAW(kCpacr));
     for (uint32_t n = 0U; n < 3U; n++) {
         HW_WR_REG32_RAW(kMpuRnr, n);
@@ -307,24 +316,43 @@ struct Sleep {
     TickType_t ticksAfter;
     sim::Time timeBefore;
     sim::Time timeAfter;
+    uint64_t usecBefore;  // the porting layer's clock
+    uint64_t usecAfter;
     uint32_t bootInfo;
     Power_SleepState taken;
 };
 
-// Blocks for `ticks` with the policy on and reports what the tick and time did.
-Sleep blockWithPolicy(TickType_t ticks)
+void takeSem(TickType_t ticks) { (void)xSemaphoreTake(gSem, ticks); }
+
+// Blocks for `ticks` (by default on the semaphore) with the policy on and
+// reports what the tick and time did.
+Sleep blockWithPolicy(TickType_t ticks, void (*block)(TickType_t) = takeSem)
 {
     Sleep s;
     s.ticksBefore = xTaskGetTickCount();
     s.timeBefore = sim::cpu::now();
+    s.usecBefore = ClockP_getTimeUsec();
     Power_enablePolicy();
-    (void)xSemaphoreTake(gSem, ticks);
+    block(ticks);
     (void)Power_disablePolicy();
     s.taken = Power_getLowPowModeTaken();
     s.ticksAfter = xTaskGetTickCount();
     s.timeAfter = sim::cpu::now();
+    s.usecAfter = ClockP_getTimeUsec();
     s.bootInfo = HW_RD_REG32_RAW(kBootInfo);
     return s;
+}
+
+// The kernel's tick count and the porting layer's microsecond clock both
+// followed virtual time over the sleep, within a tick.
+void expectBothClocksFollowedTime(const Sleep &s)
+{
+    const uint64_t us = (s.timeAfter - s.timeBefore) / sim::microseconds(1);
+    const uint64_t ticks = s.ticksAfter - s.ticksBefore;
+    const uint64_t ms = us / 1000U;
+    EXPECT_LE(ticks > ms ? ticks - ms : ms - ticks, 1U) << ticks << " ticks in " << us << " us";
+    const uint64_t clock = s.usecAfter - s.usecBefore;
+    EXPECT_LE(clock > us ? clock - us : us - clock, 1000U) << clock << " us on the clock in " << us << " us";
 }
 
 void startPower()
@@ -349,10 +377,57 @@ SIM_TEST(PowerPolicy, DeepSleepAdvancesTheTickByTheTimeSlept)
     EXPECT_NE(0U, powertest::gVtorInResumeHook);
     EXPECT_EQ(3U | (1U << 10), gResult.bootInfo);  // deep sleep, woken by the sleep counter
     const uint64_t ms = (gResult.timeAfter - gResult.timeBefore) / sim::milliseconds(1);
-    const uint64_t ticks = gResult.ticksAfter - gResult.ticksBefore;
     EXPECT_GE(ms, 4990U);
     EXPECT_LE(ms, 5010U);
-    EXPECT_LE(ticks > ms ? ticks - ms : ms - ticks, 1U);
+    expectBothClocksFollowedTime(gResult);
+}
+
+// A sleep on the porting layer's clock with the policy on: the whole ticks in
+// the kernel's delay (here a deep sleep), the rest on the clock, which went on
+// over the deep sleep, so it ends in time and not a second delay later.
+SIM_TEST(PowerPolicy, SleepOnTheClockEndsInTimeOverDeepSleep)
+{
+    rtos::runInTask([] {
+        startPower();
+        powertest::gResumeAction = nullptr;
+        vTaskDelay(1U);
+        gResult = blockWithPolicy(4000U, [](TickType_t ticks) { ClockP_usleep(ticks * 1000U + 500U); });
+    });
+    EXPECT_EQ(3U, gResult.bootInfo & 0xFU);  // it was a deep sleep
+    const sim::Time slept = gResult.timeAfter - gResult.timeBefore;
+    EXPECT_GE(slept, sim::microseconds(4000500));
+    EXPECT_LT(slept, sim::milliseconds(4002));
+    expectBothClocksFollowedTime(gResult);
+}
+
+// Idle through the policy in a program that set up no RTI of its own (as the
+// test does not): the policy opens the RTI's clock and takes its interrupt,
+// so the wait ends on time; both clocks go on by the time idled.
+uint64_t gRtiGateAtIdle;
+
+int_fast16_t recordRtiGate(uint_fast16_t, uintptr_t, uintptr_t)
+{
+    gRtiGateAtIdle = sim::Machine::instance().bus().signal("clk.rti.gate").value();
+    return 0;
+}
+
+SIM_TEST(PowerPolicy, IdleWakesOnTheRtiItSetsUpAndKeepsBothClocks)
+{
+    rtos::runInTask([] {
+        startPower();
+        static Power_NotifyObj client;
+        gRtiGateAtIdle = 99U;
+        ASSERT_EQ(0, Power_registerNotify(&client, PowerLPDS_ENTERING_IDLE, recordRtiGate, 0U));
+        vTaskDelay(1U);
+        gResult = blockWithPolicy(300U, [](TickType_t ticks) { ClockP_usleep(ticks * 1000U); });
+        Power_unregisterNotify(&client);
+    });
+    EXPECT_EQ(POWER_IDLE, gResult.taken);
+    EXPECT_EQ(0U, gRtiGateAtIdle);  // the RTI's clock ran through the wait
+    const sim::Time slept = gResult.timeAfter - gResult.timeBefore;
+    EXPECT_GE(slept, sim::milliseconds(300));
+    EXPECT_LT(slept, sim::milliseconds(302));
+    expectBothClocksFollowedTime(gResult);
 }
 
 SIM_TEST(PowerPolicy, UartCharacterWakesDeepSleep)
@@ -367,9 +442,7 @@ SIM_TEST(PowerPolicy, UartCharacterWakesDeepSleep)
     const uint64_t ms = gResult.timeAfter / sim::milliseconds(1);
     EXPECT_GE(ms, 4000U);
     EXPECT_LT(ms, 4010U);
-    const uint64_t ticks = gResult.ticksAfter - gResult.ticksBefore;
-    const uint64_t slept = (gResult.timeAfter - gResult.timeBefore) / sim::milliseconds(1);
-    EXPECT_LE(ticks > slept ? ticks - slept : slept - ticks, 1U);
+    expectBothClocksFollowedTime(gResult);
 }
 
 // An idle time beyond what the sleep counter holds (2^21 ticks, 64 s) wakes
@@ -426,9 +499,11 @@ SIM_TEST(PowerPolicy, ReadyTaskKeepsTheDeviceAwake)
 // millisecond of each sleep are carried, not dropped.
 TickType_t gTicksElapsed;
 sim::Time gTimeElapsed;
+uint64_t gUsecElapsed;  // on the porting layer's clock
 
 // Runs `sleeps` deep sleeps of 4.3 s through the policy `policy` and expects
-// the kernel's tick count to have followed virtual time within a tick.
+// the kernel's tick count and the porting layer's clock to have followed
+// virtual time within a tick.
 void expectSleepsKeepTheTick(uint32_t sleeps, void (*policy)(uint64_t))
 {
     static uint32_t gSleeps;
@@ -445,6 +520,7 @@ void expectSleepsKeepTheTick(uint32_t sleeps, void (*policy)(uint64_t))
         vTaskDelay(1U);
         const TickType_t ticks = xTaskGetTickCount();
         const sim::Time time = sim::cpu::now();
+        const uint64_t usec = ClockP_getTimeUsec();
         for (uint32_t i = 0U; i < gSleeps; i++) {
             Power_enablePolicy();
             (void)xSemaphoreTake(gSem, 4300U);
@@ -453,6 +529,7 @@ void expectSleepsKeepTheTick(uint32_t sleeps, void (*policy)(uint64_t))
         vTaskDelay(1U);
         gTicksElapsed = xTaskGetTickCount() - ticks;
         gTimeElapsed = sim::cpu::now() - time;
+        gUsecElapsed = ClockP_getTimeUsec() - usec;
         Power_unregisterNotify(&client);
         Power_module.policyFxn = Power_sleepPolicy;
     });
@@ -460,6 +537,7 @@ void expectSleepsKeepTheTick(uint32_t sleeps, void (*policy)(uint64_t))
     const double ms = static_cast<double>(gTimeElapsed) / static_cast<double>(sim::milliseconds(1));
     EXPECT_GT(ms, sleeps * 4300.0);
     EXPECT_NEAR(ms, static_cast<double>(gTicksElapsed), 1.0);
+    EXPECT_NEAR(ms, static_cast<double>(gUsecElapsed) / 1000.0, 1.0);
 }
 
 SIM_TEST(PowerPolicy, RepeatedDeepSleepsKeepTheTick)
@@ -549,6 +627,40 @@ SIM_TEST(PowerPolicy, InterruptWhileEnteringDeepSleepIsNotLost)
     EXPECT_EQ(0U, gLostWakeUps) << "of " << gSweepTries << " offsets";
 }
 
+
+// A deep sleep given up at once late in a tick (an interrupt comes as a
+// client prepares it): the porting layer's clock does not go back from what
+// it read while the policy prepared the sleep.
+uint64_t gUsecAtEntry;
+
+int_fast16_t raiseAtEntry(uint_fast16_t, uintptr_t, uintptr_t)
+{
+    gUsecAtEntry = ClockP_getTimeUsec();
+    sim::Machine::instance().scs().pulse_line(20);
+    return 0;
+}
+
+SIM_TEST(PowerPolicy, ClockDoesNotGoBackOverASleepGivenUp)
+{
+    rtos::runInTask([] {
+        startPower();
+        powertest::gResumeAction = nullptr;
+        HwiP_Object hwi;
+        ASSERT_EQ(0, constructLine20(&hwi, giveFromIsr));
+        static Power_NotifyObj client;
+        ASSERT_EQ(0, Power_registerNotify(&client, PowerLPDS_ENTERING_LPDS, raiseAtEntry, 0U));
+        vTaskDelay(1U);
+        ClockP_usleep(900U);  // late in the tick
+        gResult = blockWithPolicy(4000U);
+        Power_unregisterNotify(&client);
+        HwiP_destruct(&hwi);
+    });
+    EXPECT_EQ(1U, gResult.bootInfo & 0xFU);  // never in deep sleep
+    EXPECT_LT(gResult.timeAfter - gResult.timeBefore, sim::milliseconds(1));
+    EXPECT_GE(gUsecAtEntry, gResult.usecBefore);
+    EXPECT_GE(gResult.usecAfter, gUsecAtEntry);
+    expectBothClocksFollowedTime(gResult);
+}
 
 // A client of the entering event that uses the kernel's critical section
 // (as kernel calls do) leaves the kernel's priority ceiling raised when it

@@ -123,6 +123,34 @@ TEST(BusDeathTest, MpuRegionNumberBeyondTheCoresEightIsRefused)
                 ::testing::ExitedWithCode(72), "region number 8 selected, but the core has 8 regions");
 }
 
+// The MPU switched on must leave the running code and its stack accessible:
+// through the default map (privileged code), or through a region.
+SIM_TEST(Mpu, OnWithTheDefaultMapOrARegionForTheStackRunsOn)
+{
+    HW_WR_REG32_RAW(0xE000ED94u, 0x5u);  // enabled, default map, no region
+    HW_WR_REG32_RAW(0xE000ED94u, 0x0u);
+    HW_WR_REG32_RAW(0xE000ED98u, 7u);
+    HW_WR_REG32_RAW(0xE000ED9Cu, 0x00000000u);
+    HW_WR_REG32_RAW(0xE000EDA0u, 0x0300003Fu);  // 4 GiB, full access
+    HW_WR_REG32_RAW(0xE000ED94u, 0x1u);         // enabled, no default map
+    EXPECT_EQ(HW_RD_REG32_RAW(0xE000ED94u), 0x1u);
+    HW_WR_REG32_RAW(0xE000ED94u, 0x0u);
+}
+
+TEST(BusDeathTest, MpuOnWithoutARegionForTheStackFaults)
+{
+    EXPECT_EXIT(sim::testing::run_on_core([] { HW_WR_REG32_RAW(0xE000ED94u, 0x1u); }),
+                ::testing::ExitedWithCode(66), "MemManage fault: the MPU settings written at 0xe000ed94 refuse");
+    // A read-only region over everything refuses the stack's writes.
+    EXPECT_EXIT(sim::testing::run_on_core([] {
+                    HW_WR_REG32_RAW(0xE000ED98u, 0u);
+                    HW_WR_REG32_RAW(0xE000ED9Cu, 0x00000000u);
+                    HW_WR_REG32_RAW(0xE000EDA0u, 0x0600003Fu);  // 4 GiB, read only
+                    HW_WR_REG32_RAW(0xE000ED94u, 0x1u);
+                }),
+                ::testing::ExitedWithCode(66), "refuse the stack in use");
+}
+
 TEST(BusDeathTest, PointerOutsideTheBusSpaceIsRefused)
 {
     // Large host allocations lie far above 4 GiB.

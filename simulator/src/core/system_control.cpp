@@ -8,7 +8,8 @@
 // are reported by the simulator instead); priority grouping is stored but all
 // three implemented priority bits are treated as group priority (the kit
 // never changes PRIGROUP); the MPU stores its regions but does not check
-// accesses.
+// accesses itself (the native core checks the stack and code in use against
+// them whenever they change: simulator/src/cpu/cpu.cpp).
 #include <cinttypes>
 
 #include "sim/core_m4.h"

@@ -802,6 +802,101 @@ extern "C" uint32_t simcpu_read(uint32_t addr, uint32_t size)
     return value;
 }
 
+// The MPU as far as the native core can apply it. The firmware's own loads,
+// stores and fetches are host instructions that no MPU sees, so the core
+// checks, after every write to the MPU's control or region registers, the
+// accesses it knows the firmware makes next: to the stack in use (privileged
+// read and write) and to the code that wrote (privileged read). Where the
+// settings refuse one, the next instruction would take a MemManage fault:
+// the run ends with that fault. Simplifications: execute-never is not
+// checked (code of the simulation build lies at 0x10000000, where the
+// device's tables, made for its local RAM, give no execution), and reserved
+// access-permission codes count as no access.
+namespace {
+
+constexpr uint32_t kMpuCtrlAddr = 0xE000ED94u;
+constexpr uint32_t kMpuRnrAddr = 0xE000ED98u;
+constexpr uint32_t kMpuAliasEndAddr = 0xE000EDB8u;
+constexpr uint32_t kMpuCtrlEnable = 1u << 0;
+constexpr uint32_t kMpuCtrlHfNmiEna = 1u << 1;
+constexpr uint32_t kMpuCtrlPrivDefEna = 1u << 2;
+constexpr uint32_t kRasrEnable = 1u << 0;
+constexpr uint32_t kRasrSizeShift = 1;
+constexpr uint32_t kRasrSizeMask = 0x1Fu;
+constexpr uint32_t kRasrSrdShift = 8;
+constexpr uint32_t kRasrApShift = 24;
+constexpr uint32_t kRasrApMask = 0x7u;
+
+// Whether privileged code may read (and, with `write`, write) `addr`.
+bool mpu_allows(const SystemControl &scs, uint32_t addr, bool write)
+{
+    const uint32_t ctrl = scs.mpu_ctrl();
+    // Highest-numbered enabled region containing the address (subregion not disabled).
+    for (uint32_t n = kMpuRegions; n-- > 0;) {
+        const SystemControl::MpuRegion &r = scs.mpu_region(n);
+        if ((r.rasr & kRasrEnable) == 0) {
+            continue;
+        }
+        const uint32_t size_code = (r.rasr >> kRasrSizeShift) & kRasrSizeMask;
+        if (size_code < 4) {
+            continue;  // sizes below 32 bytes are unpredictable: such a region matches nothing here
+        }
+        const uint64_t size = uint64_t{1} << (size_code + 1);
+        const uint64_t base = r.rbar & ~(size - 1);
+        if (addr < base || addr >= base + size) {
+            continue;
+        }
+        if (size >= 256) {
+            const uint32_t sub = static_cast<uint32_t>((addr - base) / (size / 8));
+            if ((r.rasr >> (kRasrSrdShift + sub)) & 1u) {
+                continue;
+            }
+        }
+        switch ((r.rasr >> kRasrApShift) & kRasrApMask) {
+        case 1:
+        case 2:
+        case 3:
+            return true;  // privileged read and write
+        case 5:
+        case 6:
+        case 7:
+            return !write;  // privileged read only
+        default:
+            return false;  // no access (0) or reserved (4)
+        }
+    }
+    return (ctrl & kMpuCtrlPrivDefEna) != 0;  // the default map, for privileged code only
+}
+
+void check_mpu_change(uint32_t addr, const void *code, const void *stack)
+{
+    if (addr < kMpuCtrlAddr || addr >= kMpuAliasEndAddr || addr == kMpuRnrAddr) {
+        return;
+    }
+    const SystemControl &scs = machine().scs();
+    const uint32_t ctrl = scs.mpu_ctrl();
+    if ((ctrl & kMpuCtrlEnable) == 0) {
+        return;
+    }
+    // HardFault and NMI handlers run without the MPU unless HFNMIENA is set.
+    const uint32_t active = scs.active_exception();
+    if ((active == kExcHardFault || active == kExcNmi) && (ctrl & kMpuCtrlHfNmiEna) == 0) {
+        return;
+    }
+    const uintptr_t pc = reinterpret_cast<uintptr_t>(code);
+    const uintptr_t sp = reinterpret_cast<uintptr_t>(stack);
+    if (sp <= 0xFFFFFFFFu && !mpu_allows(scs, static_cast<uint32_t>(sp), true)) {
+        fail(Outcome::kFault, "MemManage fault: the MPU settings written at 0x%08" PRIx32
+             " refuse the stack in use (0x%08" PRIx32 ")", addr, static_cast<uint32_t>(sp));
+    }
+    if (pc <= 0xFFFFFFFFu && !mpu_allows(scs, static_cast<uint32_t>(pc), false)) {
+        fail(Outcome::kFault, "MemManage fault: the MPU settings written at 0x%08" PRIx32
+             " refuse the code running (0x%08" PRIx32 ")", addr, static_cast<uint32_t>(pc));
+    }
+}
+
+}  // namespace
+
 extern "C" void simcpu_write(uint32_t addr, uint32_t size, uint32_t value)
 {
     SimScope scope;
@@ -809,6 +904,7 @@ extern "C" void simcpu_write(uint32_t addr, uint32_t size, uint32_t value)
     sync();
     disturb();
     machine().bus().write(addr, size, value, Initiator::kCpu);
+    check_mpu_change(addr, __builtin_return_address(0), __builtin_frame_address(0));
     after_access();
 }
 

@@ -30,6 +30,13 @@ extern ClockP_Control gClockCtrl;
 /** The kernel's delay of the calling task by ticks. */
 void ClockP_sleepTicks(uint32_t ticks);
 
+/**
+ * Steps the porting layer's tick count by ticks that passed while the tick
+ * timer was stopped (the tickless-idle policy steps the kernel's count by the
+ * same ticks), so that ClockP_getTimeUsec goes on with the time slept.
+ */
+void ClockP_stepTicks(uint32_t ticks);
+
 /** The kernel's tick, called by the porting layer's tick routine (RTOS port). */
 void vPortTimerTickHandler(void);
 

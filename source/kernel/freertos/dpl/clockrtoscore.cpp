@@ -28,6 +28,10 @@ void ClockP_init(void)
     ClockP_tickTimerStart(&gClockCtrl.timerReloadCount, &gClockCtrl.timerHwiObj);
 }
 
+// Called with the tick timer stopped and the kernel's critical section held,
+// so that the tick routine cannot change the count meanwhile.
+void ClockP_stepTicks(uint32_t ticks) { gClockCtrl.ticks = gClockCtrl.ticks + ticks; }
+
 void ClockP_timerTickIsr(void *args)
 {
     (void)args;

@@ -22,11 +22,20 @@
 //   tick already gone when SysTick stops (and a tick that fell due but was
 //   not yet taken) and the fraction of a millisecond of each measured sleep
 //   are carried to the next, instead of dropped (each sleep used to lose up
-//   to a millisecond), and SysTick starts a whole period after the sleep.
+//   to a millisecond), and SysTick starts a whole period after the sleep;
+// - steps the porting layer's own tick count (under ClockP_getTimeUsec) with
+//   the kernel's, so that both clocks go on over every sleep; after a sleep
+//   of less than a whole tick in all that did not power the device down,
+//   SysTick goes on from where it stopped, so that the clock never goes back;
+// - sets up what idle waits for: the RTI's clock gates and, unless the
+//   program has a routine of its own there, its interrupt.
 #include <drivers/power/power.h>
 #include <drivers/prcm/prcm.h>
+#include <drivers/soc/soc.h>
+#include <kernel/dpl/HwiP.h>
 #include <kernel/dpl/TimerP.h>
 
+#include "ClockP_freertos.h"
 #include "FreeRTOS.h"
 #include "cpu_m4.h"
 #include "hw_access.h"
@@ -36,6 +45,14 @@ namespace {
 
 constexpr uint32_t kRtiBase = 0x56F7F000U;
 constexpr uint32_t kRtiInputClkHz = 40000000U;
+// The RTI's interrupt, its clock-control register (PRCM_PeriphRegsList index,
+// written under the domain's unlock) and its IPCFGCLKGATE0 field.
+constexpr uint32_t kRtiIntNum = 59U;
+constexpr uint32_t kRtiIntPriority = 4U;
+constexpr uint32_t kRtiClkctlIndex = 4U;
+constexpr uint32_t kIpcfgClkGate0 = 0x56040074U;
+constexpr uint32_t kIpcfgClkGate0RtiMask = 0x001C0000U;
+constexpr uint32_t kIpcfgClkGate0RtiShift = 18U;
 constexpr uint64_t kSleepCounterMax = 0x1FFFFFU;
 
 // SysTick's current value and reload, and the pending flags of its exception.
@@ -55,7 +72,8 @@ uint64_t gTickCarry;
 // With SysTick stopped: adds the part of the current tick already gone to
 // the carry, with a whole tick for one that fell due but was not yet taken
 // (its pending state does not survive LPDS, so it is counted here instead).
-void carryTickGone()
+// Returns the units added for the part gone.
+uint64_t carryTickGone()
 {
     // The counter steps from the reload value down to 0, where the tick falls
     // due, and reloads on the next clock: at value v, period - v clocks have
@@ -63,11 +81,13 @@ void carryTickGone()
     const uint64_t period = static_cast<uint64_t>(HW_RD_REG32_RAW(kSystRvr)) + 1U;
     const uint64_t value = HW_RD_REG32_RAW(kSystCvr);
     const uint64_t gone = value == 0U ? 0U : period - value;
-    gTickCarry += (gone << kUnitsPerMsShift) / period;
+    const uint64_t goneUnits = (gone << kUnitsPerMsShift) / period;
+    gTickCarry += goneUnits;
     if ((HW_RD_REG32_RAW(kIcsr) & kIcsrPendStSet) != 0U) {
         HW_WR_REG32_RAW(kIcsr, kIcsrPendStClr);
         gTickCarry += kUnitsPerMs;
     }
+    return goneUnits;
 }
 
 // Whole milliseconds of the carry plus the slow ticks between two readings;
@@ -102,6 +122,35 @@ uint64_t sleepInterval(uint64_t sleepTimeus, uint32_t latencyUs)
 {
     const uint64_t ticks = ((sleepTimeus - latencyUs) << 15) / 1000000U;
     return ticks > kSleepCounterMax ? kSleepCounterMax : ticks;
+}
+
+HwiP_Object gRtiHwiObj;
+
+void rtiWakeIsr(void *args)
+{
+    (void)args;
+    TimerP_clearOverflowInt(kRtiBase);
+    HwiP_clearInt(kRtiIntNum);
+}
+
+// The RTI counts and its interrupt reaches the core (and so the wake-up
+// interrupt controller): its clock gates opened (the source selection left as
+// the program chose it), and a routine that clears its overflow when the
+// program has none on its line.
+void setUpRtiWakeup()
+{
+    SOC_controlModuleUnlockMMR(1U, 0U);
+    PRCMPeripheralClkEnable(kRtiClkctlIndex, 0U);
+    SOC_controlModuleLockMMR(1U, 0U);
+    HW_WR_FIELD32_RAW(kIpcfgClkGate0, kIpcfgClkGate0RtiMask, kIpcfgClkGate0RtiShift, 0U);
+    if (gHwiCtrl.isr[kRtiIntNum] == nullptr) {
+        HwiP_Params params;
+        HwiP_Params_init(&params);
+        params.intNum = kRtiIntNum;
+        params.callback = rtiWakeIsr;
+        params.priority = kRtiIntPriority;
+        (void)HwiP_construct(&gRtiHwiObj, &params);
+    }
 }
 
 // LPDS or sleep with every interrupt masked by PRIMASK alone: the wait for
@@ -150,20 +199,26 @@ void Power_sleepPolicy(uint64_t sleepTimeus)
         taskEXIT_CRITICAL();
         return;
     }
-    carryTickGone();
+    const uint64_t goneUnits = carryTickGone();
     bool idled = false;
+    // Whether SysTick still holds its count: the device was not powered down.
+    bool tickKept = false;
     if (sleepTimeus > lpdsThreshold) {
         if (Power_config.enableSleepCounterWakeupLPDS) {
             PRCMLPDSIntervalSet(static_cast<uint32_t>(sleepInterval(sleepTimeus, lpdsLatency)));
         }
         if (sleepMasked(POWER_LPDS) != Power_EABORTED) {
             Power_setLowPowModeTaken(POWER_LPDS);
+        } else {
+            tickKept = true;
         }
     } else if (sleepTimeus > sleepThreshold) {
         PRCMLPDSIntervalSet(static_cast<uint32_t>(sleepInterval(sleepTimeus, sleepLatency)));
         PRCMLPDSWakeupSourceEnable(PRCM_LPDS_WAKEUP_SRC_SLEEP_COUNTER | PRCM_LPDS_WAKEUP_SRC_RTC);
         if (sleepMasked(POWER_SLEEP) != Power_EABORTED) {
             Power_setLowPowModeTaken(POWER_SLEEP);
+        } else {
+            tickKept = true;
         }
     } else {
         TimerP_Params params;
@@ -173,10 +228,12 @@ void Power_sleepPolicy(uint64_t sleepTimeus)
         params.periodInUsec = static_cast<uint32_t>(sleepTimeus - idleLatency);
         params.oneshotMode = 0U;
         params.enableOverflowInt = 1U;
+        setUpRtiWakeup();
         TimerP_setup(kRtiBase, &params);
         (void)Power_sleep(POWER_IDLE);
         Power_setLowPowModeTaken(POWER_IDLE);
         idled = true;
+        tickKept = true;
     }
     const uint64_t slept = takeElapsedMs(start, slowCounter());
     if (idled) {
@@ -184,8 +241,18 @@ void Power_sleepPolicy(uint64_t sleepTimeus)
     } else {
         ullSleepTime = slept;
     }
-    vTaskStepTick(static_cast<TickType_t>(slept));
-    restartTick();
+    if (slept == 0U && tickKept) {
+        // Not a whole tick in all (a sleep given up or ended at once): SysTick
+        // goes on from where it stopped, with the part of the tick gone, so
+        // that the porting layer's clock, which counts that part, does not go
+        // back; the time slept stays in the carry.
+        gTickCarry -= goneUnits;
+        SysTickTimerP_start();
+    } else {
+        vTaskStepTick(static_cast<TickType_t>(slept));
+        ClockP_stepTicks(static_cast<uint32_t>(slept));
+        restartTick();
+    }
     taskEXIT_CRITICAL();
 }
 
