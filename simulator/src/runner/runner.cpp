@@ -41,7 +41,11 @@
 // exit(1) when main returns) or one of the simulator's outcomes
 // (sim/report.h). Typed input goes to the console UART; a program that
 // waits for typed input after the runner's standard input has ended stops
-// with status 75. How the run ended, and at what virtual time, is said on
+// with status 75. Input that may still come counts for the device only
+// while the program waits for it, so a stuck core is judged alike at a
+// terminal and from a pipe. At a terminal, virtual time stops while the
+// program waits for a key, until the verdict: the grace time after it runs
+// on in virtual time. How the run ended, and at what virtual time, is said on
 // standard error, on a line of its own; Ctrl-C ends the run and says at what
 // virtual time.
 #include <cinttypes>
@@ -268,6 +272,9 @@ void verdict_reached()
 {
     g_verdict_seen = true;
     g_verdict_time = sim::cpu::now();
+    // The grace time runs in virtual time at a terminal as from a pipe: a
+    // wait for typed input no longer stops the clock for the person.
+    sim::uarts::console(1).set_time_stops_for_typing(false);
     sim::Scheduler &s = sim::Machine::instance().bus().scheduler();
     s.schedule(g_grace, s.now() + g_options.grace);
 }
