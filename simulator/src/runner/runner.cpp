@@ -454,6 +454,16 @@ std::string refused_option(char **argv, int index)
     return argv[index - 1];
 }
 
+// The option getopt_long just found unknown, as written: a short one in a
+// group (-xy) by its letter, since the group is not behind it yet.
+std::string unknown_option(char **argv, int index)
+{
+    if (optopt > 0 && optopt < 256 && optopt != 'h') {
+        return std::string("-") + static_cast<char>(optopt);
+    }
+    return argv[index - 1];
+}
+
 void parse(int argc, char **argv)
 {
     const char *program = basename(argv[0]);
@@ -536,7 +546,7 @@ void parse(int argc, char **argv)
                       refused_option(argv, optind).c_str(), program);
         default:
             sim::fail(sim::Outcome::kUsage, "unknown option '%s' (%s --help lists the options)",
-                      argv[optind - 1], program);
+                      unknown_option(argv, optind).c_str(), program);
         }
     }
     if (optind < argc) {
