@@ -5,7 +5,8 @@
 #   [-DREFUSE_OUTPUT=regex that standard output must not match]
 #   [-DMERGE_OUTPUT=1: standard output and error go to one pipe, matched by
 #    EXPECT_OUTPUT]
-#   [-DINPUT=text typed on the console UART; \r and \n stand for CR and LF]
+#   [-DINPUT=text typed on the console UART; \r and \n stand for CR and LF;
+#    without it standard input is empty, whatever the tests were started from]
 #   [-DWORKING_DIRECTORY=dir the program runs in (created)]
 #   [-DHOST_FILES=dir -DHOST_FILES_COPY=dir: the first folder's files are
 #    copied afresh into the second (emptied first) before the run;
@@ -19,6 +20,8 @@ if(DEFINED INPUT)
   set(input_file ${CMAKE_CURRENT_BINARY_DIR}/program-input-${tag}.txt)
   file(WRITE ${input_file} "${INPUT}")
   set(input_args INPUT_FILE ${input_file})
+else()
+  set(input_args INPUT_FILE /dev/null)
 endif()
 if(DEFINED HOST_FILES)
   file(REMOVE_RECURSE ${HOST_FILES_COPY})

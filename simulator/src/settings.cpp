@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sim {
@@ -52,7 +54,7 @@ public:
                 std::snprintf(kind, sizeof kind, "text");
                 break;
             case Setting::kFile:
-                std::snprintf(kind, sizeof kind, "file");
+                std::snprintf(kind, sizeof kind, "file of at most %" PRId64 " bytes", s->max_);
                 break;
             }
             std::fprintf(out, "  %s=<%s>\n      %s\n", s->name_, kind, s->help_);
@@ -90,6 +92,31 @@ bool parse_flag(const char *v, int64_t *out)
     return false;
 }
 
+// Opens a file setting's file for reading: a regular file of at most `max`
+// bytes (a device, a pipe or a directory never is one). Returns the open
+// descriptor, or -1 with the reason in *error.
+int open_bounded(const char *name, const char *path, int64_t max, std::string *error)
+{
+    // Not blocking: opening a pipe with no writer would wait for one.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = std::string(name) + ": cannot read the file '" + path + "'";
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        *error = std::string(name) + ": '" + path + "' is not a regular file";
+        return -1;
+    }
+    if (st.st_size > max) {
+        close(fd);
+        *error = std::string(name) + ": '" + path + "' is larger than " + std::to_string(max) + " bytes";
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 bool Setting::accept(const char *value, std::string *error)
@@ -119,12 +146,14 @@ bool Setting::accept(const char *value, std::string *error)
         break;
     case kText:
         break;
-    case kFile:
-        if (access(value, R_OK) != 0) {
-            *error = std::string(name_) + ": cannot read the file '" + value + "'";
+    case kFile: {
+        const int fd = open_bounded(name_, value, max_, error);
+        if (fd < 0) {
             return false;
         }
+        close(fd);
         break;
+    }
     }
     set_ = true;
     number_ = number;
@@ -132,11 +161,43 @@ bool Setting::accept(const char *value, std::string *error)
     return true;
 }
 
+bool Setting::read_file(std::string *contents, std::string *error) const
+{
+    contents->clear();
+    const int fd = open_bounded(name_, text_.c_str(), max_, error);
+    if (fd < 0) {
+        return false;
+    }
+    // Reading stops past the bound: a file grown since its size was taken
+    // is refused, not taken whole.
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            close(fd);
+            *error = std::string(name_) + ": cannot read the file '" + text_ + "'";
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        contents->append(buf, static_cast<size_t>(n));
+        if (contents->size() > static_cast<uint64_t>(max_)) {
+            close(fd);
+            contents->clear();
+            *error = std::string(name_) + ": '" + text_ + "' is larger than " + std::to_string(max_) + " bytes";
+            return false;
+        }
+    }
+    close(fd);
+    return true;
+}
+
 bool settings_set(const char *name, const char *value, std::string *error)
 {
     Setting *s = SettingRegistry::find(name);
     if (s == nullptr) {
-        *error = std::string("unknown setting '") + name + "' (--help lists them)";
+        *error = std::string("unknown setting '") + name + "' (--list-settings lists them)";
         return false;
     }
     return SettingRegistry::set(s, value, error);

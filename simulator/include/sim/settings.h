@@ -8,12 +8,13 @@
 //
 // and reads it when it resets (`kAbsent.is_set()`, `kAbsent.integer()`).
 // A program run sets it with the runner's `--set i2c.absent=0x50`
-// (`--help` lists every setting of the program); a test calls
+// (`--list-settings` lists every setting of the program); a test calls
 // `sim::settings_set("i2c.absent", "0x50", &error)` before the reset that
 // should see it (SIM_TEST bodies run after one: set, then Machine::reset()).
 // Values are checked when they are set: an unknown name, a number that does
-// not parse or lies outside its range, or a file that cannot be read is
-// refused with a message naming the setting.
+// not parse or lies outside its range, or a file that cannot be read, is not
+// a regular file or is larger than its setting's bound is refused with a
+// message naming the setting.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ public:
         kInteger,  // a number (decimal, 0x hex or 0 octal) within [min, max]
         kFlag,     // on or off: 1/0, on/off, true/false, yes/no
         kText,     // any text
-        kFile,     // the path of a readable file
+        kFile,     // the path of a readable regular file of at most max bytes
     };
 
     Setting(const char *name, Kind kind, const char *help, int64_t min = 0, int64_t max = 0);
@@ -44,6 +45,11 @@ public:
     int64_t integer(int64_t fallback = 0) const { return set_ ? number_ : fallback; }
     bool flag(bool fallback = false) const { return set_ ? number_ != 0 : fallback; }
     const std::string &text() const { return text_; }
+    // A file setting's contents, read afresh (the file may have changed since
+    // it was set): false, with the reason in *error, when the file can no
+    // longer be read, is no regular file or has grown beyond the bound
+    // (*contents then empty).
+    bool read_file(std::string *contents, std::string *error) const;
 
 private:
     friend class SettingRegistry;

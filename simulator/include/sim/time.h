@@ -44,8 +44,16 @@ public:
     Time due() const { return due_; }
     // An observer only watches the run (a console reader, a time-out of the
     // runner): it can never make anything happen on the device, so a core
-    // waiting with nothing but observers armed is stuck for good.
-    void set_observer(bool observer) { observer_ = observer; }
+    // waiting with nothing but observers armed is stuck for good. An
+    // observer given `acts` (a reader of the host's input) counts as a device
+    // event while acts(context) holds: while what it watches for can still
+    // reach the device and the device waits for it.
+    using Acts = bool (*)(const void *context);
+    void set_observer(bool observer, Acts acts = nullptr)
+    {
+        observer_ = observer;
+        acts_ = acts;
+    }
 
 private:
     friend class Scheduler;
@@ -55,6 +63,7 @@ private:
     uint64_t seq_ = 0;
     bool armed_ = false;
     bool observer_ = false;
+    Acts acts_ = nullptr;
     Event *next_ = nullptr;
 };
 
@@ -80,7 +89,7 @@ public:
     bool can_change_device() const
     {
         for (const Event *e = head_; e != nullptr; e = e->next_) {
-            if (!e->observer_) {
+            if (!e->observer_ || (e->acts_ != nullptr && e->acts_(e->context_))) {
                 return true;
             }
         }

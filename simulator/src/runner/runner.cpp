@@ -41,7 +41,11 @@
 // exit(1) when main returns) or one of the simulator's outcomes
 // (sim/report.h). Typed input goes to the console UART; a program that
 // waits for typed input after the runner's standard input has ended stops
-// with status 75. How the run ended, and at what virtual time, is said on
+// with status 75. Input that may still come counts for the device only
+// while the program waits for it, so a stuck core is judged alike at a
+// terminal and from a pipe. At a terminal, virtual time stops while the
+// program waits for a key, until the verdict: the grace time after it runs
+// on in virtual time. How the run ended, and at what virtual time, is said on
 // standard error, on a line of its own; Ctrl-C ends the run and says at what
 // virtual time.
 #include <cinttypes>
@@ -268,6 +272,9 @@ void verdict_reached()
 {
     g_verdict_seen = true;
     g_verdict_time = sim::cpu::now();
+    // The grace time runs in virtual time at a terminal as from a pipe: a
+    // wait for typed input no longer stops the clock for the person.
+    sim::uarts::console(1).set_time_stops_for_typing(false);
     sim::Scheduler &s = sim::Machine::instance().bus().scheduler();
     s.schedule(g_grace, s.now() + g_options.grace);
 }
@@ -447,6 +454,16 @@ std::string refused_option(char **argv, int index)
     return argv[index - 1];
 }
 
+// The option getopt_long just found unknown, as written: a short one in a
+// group (-xy) by its letter, since the group is not behind it yet.
+std::string unknown_option(char **argv, int index)
+{
+    if (optopt > 0 && optopt < 256 && optopt != 'h') {
+        return std::string("-") + static_cast<char>(optopt);
+    }
+    return argv[index - 1];
+}
+
 void parse(int argc, char **argv)
 {
     const char *program = basename(argv[0]);
@@ -529,7 +546,7 @@ void parse(int argc, char **argv)
                       refused_option(argv, optind).c_str(), program);
         default:
             sim::fail(sim::Outcome::kUsage, "unknown option '%s' (%s --help lists the options)",
-                      argv[optind - 1], program);
+                      unknown_option(argv, optind).c_str(), program);
         }
     }
     if (optind < argc) {

@@ -29,4 +29,8 @@ Time wake_time();
 // match stops the run.
 uint32_t wake();
 
+// Whether the device is powered down with the console UART's receive line
+// as an enabled wake-up source (a character arriving there wakes it).
+bool console_line_wakes();
+
 }  // namespace sim::power

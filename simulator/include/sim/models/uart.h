@@ -129,9 +129,16 @@ public:
 
     // Takes typed input from a host file descriptor as well (the program
     // runner's standard input), checked every millisecond of virtual time.
-    // When it is a terminal and the program waits for a character, virtual
-    // time stops until the person types one.
+    // The check is no device event in itself: it counts as one only while
+    // the program waits for a character (or the device sleeps with the
+    // line as a wake-up source) and the input has not ended, at a terminal
+    // and from a pipe alike. When it is a terminal and the program waits
+    // for a character, virtual time stops until the person types one,
+    // unless set_time_stops_for_typing(false).
     void attach_host_input(int fd);
+    // Whether virtual time stops for a person at a terminal (true at first);
+    // false: time runs on and what they type arrives when they type it.
+    void set_time_stops_for_typing(bool stops) { time_stops_for_typing_ = stops; }
     const std::string &output() const { return output_; }
     // Where transmitted characters are also written (-1: nowhere).
     void set_output_fd(int fd) { output_fd_ = fd; }
@@ -153,6 +160,7 @@ private:
         uint32_t errors;
     };
     static void on_poll(void *self, Time due);
+    static bool host_input_acts(const void *self);
     void poll_host(Time due);
 
     Uart &uart_;
@@ -162,6 +170,7 @@ private:
     int input_fd_ = -1;
     bool input_is_terminal_ = false;
     bool input_ended_ = false;
+    bool time_stops_for_typing_ = true;
     Event poll_event_{&ConsolePeer::on_poll, this};
     std::string output_;
     std::deque<Input> input_;

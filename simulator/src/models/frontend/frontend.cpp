@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "sim/machine.h"
@@ -34,8 +33,10 @@ namespace sim::frontend {
 
 namespace {
 
+// A scene is a few dozen lines of text: 64 KiB leaves room for comments.
 const Setting kSceneSetting("frontend.scene", Setting::kFile,
-                            "scene file of the simulated radar front end (point targets, noise, antenna positions)");
+                            "scene file of the simulated radar front end (point targets, noise, antenna positions)", 0,
+                            64 * 1024);
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -90,7 +91,7 @@ public:
         s_ = State{};
         scene_ = Scene{};
         if (kSceneSetting.is_set()) {
-            load_scene_file(kSceneSetting.text());
+            load_scene_file();
         }
     }
 
@@ -211,15 +212,16 @@ private:
         uint32_t frame_count = 0;
     };
 
-    void load_scene_file(const std::string &path)
+    void load_scene_file()
     {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
+        std::string text;
         std::string error;
+        if (!kSceneSetting.read_file(&text, &error)) {
+            fail(Outcome::kUsage, "%s", error.c_str());
+        }
         Scene scene;
-        if (!in || !parse_scene(text.str(), &scene, &error)) {
-            fail(Outcome::kUsage, "frontend.scene: %s: %s", path.c_str(), in ? error.c_str() : "cannot be read");
+        if (!parse_scene(text, &scene, &error)) {
+            fail(Outcome::kUsage, "frontend.scene: %s: %s", kSceneSetting.text().c_str(), error.c_str());
         }
         scene_ = scene;
     }

@@ -76,11 +76,10 @@
 #include <cstdarg>
 #include <cstring>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "sim/bus.h"
 #include "sim/models/qspi.h"
+#include "sim/report.h"
 #include "sim/settings.h"
 
 namespace sim::qspi {
@@ -134,7 +133,9 @@ const Setting kStuckBusy("qspi.flash.stuck-busy", Setting::kFlag,
 const Setting kNoErase("qspi.flash.no-erase", Setting::kFlag, "the flash accepts erase commands but erases nothing");
 const Setting kNoWel("qspi.flash.no-wel", Setting::kFlag, "write enable never sets the flash's write-enable latch");
 const Setting kNoSfdp("qspi.flash.no-sfdp", Setting::kFlag, "the flash has no SFDP table (SFDP reads return 0xFF)");
-const Setting kSfdpFile("qspi.flash.sfdp", Setting::kFile, "a file whose bytes are the flash's SFDP space");
+// The SFDP space is addressed with 3 address bytes: 16 MiB at most.
+const Setting kSfdpFile("qspi.flash.sfdp", Setting::kFile, "a file whose bytes are the flash's SFDP space", 0,
+                        int64_t{1} << 24);
 const Setting kMaxTimes("qspi.flash.max-times", Setting::kFlag,
                         "the flash's program, erase and status-write times are the maximum its SFDP table declares "
                         "(else the typical)");
@@ -309,8 +310,12 @@ void NorFlash::reset()
     if (kNoSfdp.flag()) {
         sfdp_.clear();
     } else if (kSfdpFile.is_set()) {
-        std::ifstream f(kSfdpFile.text(), std::ios::binary);
-        sfdp_.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        std::string bytes;
+        std::string error;
+        if (!kSfdpFile.read_file(&bytes, &error)) {
+            fail(Outcome::kUsage, "%s", error.c_str());
+        }
+        sfdp_.assign(bytes.begin(), bytes.end());
     } else {
         sfdp_ = build_sfdp();
     }

@@ -132,6 +132,7 @@ public:
     void power_down()
     {
         sleep_entry_ = bus().now();
+        asleep_ = true;
         bus().deep_sleep_reset_devices();
         clear_lost_ram_banks();
     }
@@ -149,8 +150,12 @@ public:
         return kNever;
     }
 
+    // Asleep with the console UART's line as an enabled wake-up source.
+    bool console_line_wakes() const { return asleep_ && (s_.wu_source_en & kWakeUart) != 0; }
+
     uint32_t wake()
     {
+        asleep_ = false;
         uint32_t source = kWakeSleepCounter;
         if ((s_.wu_source_en & kWakeUart) != 0 && uarts::console(1).pending_input() > 0) {
             source = kWakeUart;
@@ -175,6 +180,7 @@ public:
     void reset() override
     {
         s_ = State{};
+        asleep_ = false;
         lock_.reset();
         if (wdt_reset_en_ != nullptr) {
             wdt_reset_en_->set(0);
@@ -382,6 +388,7 @@ private:
     Signal *powermode_ = nullptr;
     Signal *boot_info_ = nullptr;
     Time sleep_entry_ = 0;
+    bool asleep_ = false;  // powered down, until the wake-up
 };
 
 TopPrcm *g_prcm = nullptr;
@@ -404,6 +411,7 @@ bool deep_sleep_requested() { return g_prcm->deep_sleep_requested(); }
 void power_down() { g_prcm->power_down(); }
 Time wake_time() { return g_prcm->wake_time(); }
 uint32_t wake() { return g_prcm->wake(); }
+bool console_line_wakes() { return g_prcm->console_line_wakes(); }
 
 }  // namespace power
 

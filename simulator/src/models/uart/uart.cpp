@@ -18,6 +18,7 @@
 
 #include "sim/machine.h"
 #include "sim/models.h"
+#include "sim/models/power.h"
 #include "sim/report.h"
 
 namespace sim {
@@ -428,10 +429,21 @@ void ConsolePeer::attach_host_input(int fd)
 {
     input_fd_ = fd;
     input_is_terminal_ = isatty(fd) != 0;
+    poll_event_.set_observer(true, &ConsolePeer::host_input_acts);
     uart_.bus().scheduler().schedule(poll_event_, uart_.bus().now() + milliseconds(1));
 }
 
 void ConsolePeer::on_poll(void *self, Time due) { static_cast<ConsolePeer *>(self)->poll_host(due); }
+
+// Host input can change the device only once it arrives, and only when
+// something waits for it: the program for a character, or the sleeping
+// device for activity on the line.
+bool ConsolePeer::host_input_acts(const void *self)
+{
+    const ConsolePeer &peer = *static_cast<const ConsolePeer *>(self);
+    return peer.input_fd_ >= 0 &&
+           (peer.uart_.waiting_for_input() || (&peer == &uarts::console(1) && power::console_line_wakes()));
+}
 
 void ConsolePeer::poll_host(Time due)
 {
@@ -440,7 +452,7 @@ void ConsolePeer::poll_host(Time due)
     }
     // A person at a terminal: while the program waits for a character and
     // none is queued, wait for them instead of letting time run on.
-    const bool wait = input_is_terminal_ && input_.empty() && uart_.waiting_for_input();
+    const bool wait = input_is_terminal_ && time_stops_for_typing_ && input_.empty() && uart_.waiting_for_input();
     struct pollfd p = {input_fd_, POLLIN, 0};
     if (::poll(&p, 1, wait ? -1 : 0) > 0) {
         char buf[256];
