@@ -3,7 +3,10 @@
 // interrupt that wakes it swept in steps of 12.5 ns, two core cycles, from
 // before the call until after it returned). Each call either sees the
 // profile and finishes with it, or refuses it; the delete then takes the
-// profile and its chirps, and the private heap gets all of it back.
+// profile and its chirps, and the private heap gets all of it back. For the
+// chirp copy the deleting task goes on to add two profiles, which take the
+// freed memory (the second one where the chirp was): a copy must not read
+// them as the chirp.
 #include <kernel/dpl/HeapP.h>
 #include <kernel/dpl/HwiP.h>
 #include <kernel/dpl/TaskP.h>
@@ -24,7 +27,8 @@ namespace {
 constexpr sim::Time kStep = 12500u;  // ps
 constexpr uint32_t kMaxSteps = 4000u;
 
-enum class Call { AddChirp, DelChirp, GetChirpHandle, GetProfileCfg, GetNumChirps };
+enum class Call { AddChirp, DelChirp, GetChirpHandle, GetProfileCfg, GetNumChirps, GetChirpCfg };
+constexpr uint32_t kCalls = 6u;
 
 Zevedo_Handle gHandle;
 Zevedo_ProfileHandle gVictim;
@@ -33,6 +37,8 @@ SemaphoreHandle_t gDone;
 StaticSemaphore_t gGoBuf, gDoneBuf;
 sim::Time gDeletedAt;
 int32_t gDeleteResult;
+bool gRefill;
+Zevedo_ProfileHandle gFiller[2];
 
 void wakeDeleter(void *)
 {
@@ -48,6 +54,13 @@ void deleter(void *)
         int32_t err = 0;
         gDeleteResult = Zevedo_delProfile(gHandle, gVictim, &err);
         gDeletedAt = sim::cpu::now();
+        if (gRefill) {
+            const T_RL_API_SENS_CHIRP_PROF_COMN_CFG comn = profileComn(999);
+            const T_RL_API_SENS_CHIRP_PROF_TIME_CFG time = profileTime(777);
+            for (Zevedo_ProfileHandle &filler : gFiller) {
+                filler = Zevedo_addProfile(gHandle, &comn, &time, &err);
+            }
+        }
         (void)xSemaphoreGive(gDone);
     }
 }
@@ -72,6 +85,7 @@ bool callWithDeleteAt(Call call, sim::Time offset, uint32_t *failures)
         return false;
     }
 
+    gRefill = call == Call::GetChirpCfg;
     sim::Machine::instance().bus().scheduler().schedule(gRaise, sim::cpu::now() + offset);
     bool sound = true;
     err = 0;
@@ -105,9 +119,26 @@ bool callWithDeleteAt(Call call, sim::Time offset, uint32_t *failures)
         sound = (r == 0) ? n == 1u : (r == -1 && n == 7u && err == code(ZEVEDO_EINVAL, 0));
         break;
     }
+    case Call::GetChirpCfg: {
+        T_RL_API_SENS_PER_CHIRP_CFG cfgOut{};
+        T_RL_API_SENS_PER_CHIRP_CTRL ctrlOut{};
+        const int32_t r = Zevedo_getChirpCfg(chirp, &cfgOut, &ctrlOut, &err);
+        sound = (r == 0) ? same(cfgOut, cfg) && same(ctrlOut, ctrl) : (r == -1 && err == code(ZEVEDO_EINVAL, 0));
+        break;
+    }
     }
     const sim::Time returnedAt = sim::cpu::now();
     (void)xSemaphoreTake(gDone, portMAX_DELAY);
+    if (gRefill) {
+        // The premise of the row: the second profile took the chirp's memory.
+        sound = sound && static_cast<void *>(gFiller[1]) == static_cast<void *>(chirp);
+        for (Zevedo_ProfileHandle &filler : gFiller) {
+            if (filler == nullptr || Zevedo_delProfile(gHandle, filler, &err) != 0) {
+                sound = false;
+            }
+            filler = nullptr;
+        }
+    }
 
     uint32_t profiles = 99u;
     const bool emptied = Zevedo_getNumProfiles(gHandle, &profiles, &err) == 0 && profiles == 0u;
@@ -117,8 +148,8 @@ bool callWithDeleteAt(Call call, sim::Time offset, uint32_t *failures)
     return gDeletedAt <= returnedAt;
 }
 
-uint32_t gSteps[5];
-uint32_t gFailures[5];
+uint32_t gSteps[kCalls];
+uint32_t gFailures[kCalls];
 
 void sweepEveryCall()
 {
@@ -152,8 +183,8 @@ void sweepEveryCall()
     ASSERT_EQ(HwiP_construct(&hwi, &hwiParams), SystemP_SUCCESS);
 
     const Call calls[] = {Call::AddChirp, Call::DelChirp, Call::GetChirpHandle, Call::GetProfileCfg,
-                          Call::GetNumChirps};
-    for (uint32_t c = 0u; c < 5u; c++) {
+                          Call::GetNumChirps, Call::GetChirpCfg};
+    for (uint32_t c = 0u; c < kCalls; c++) {
         gSteps[c] = 0u;
         gFailures[c] = 0u;
         while (gSteps[c] < kMaxSteps && callWithDeleteAt(calls[c], gSteps[c] * kStep, &gFailures[c])) {
@@ -169,8 +200,8 @@ void sweepEveryCall()
 SIM_TEST(RadarStoreTasks, ProfileDeletedAtAnyPointOfACall)
 {
     rtos::runInTask(sweepEveryCall);
-    const char *names[] = {"addChirp", "delChirp", "getChirpHandle", "getProfileCfg", "getNumChirps"};
-    for (uint32_t c = 0u; c < 5u; c++) {
+    const char *names[] = {"addChirp", "delChirp", "getChirpHandle", "getProfileCfg", "getNumChirps", "getChirpCfg"};
+    for (uint32_t c = 0u; c < kCalls; c++) {
         // The sweep ran past the end of the call, and every point of it was sound.
         EXPECT_GT(gSteps[c], 10u) << names[c];
         EXPECT_LT(gSteps[c], kMaxSteps) << names[c];

@@ -47,6 +47,30 @@ bool onList(Zevedo_ListNode_t *list, const void *record)
     return false;
 }
 
+// One hold of the live control block's mutex for a call on a handle; before
+// init and after deinit there is no mutex to take and no records, so nothing
+// is held and nothing is listed.
+class StoreHold {
+public:
+    StoreHold() : mcb_(Zevedo_isLive(&gZevedo_MCB) ? &gZevedo_MCB : nullptr)
+    {
+        if (mcb_ != nullptr) {
+            (void)SemaphoreP_pend(&mcb_->cfgSemHandle, SystemP_WAIT_FOREVER_TICKS);
+        }
+    }
+    ~StoreHold()
+    {
+        if (mcb_ != nullptr) {
+            SemaphoreP_post(&mcb_->cfgSemHandle);
+        }
+    }
+    StoreHold(const StoreHold &) = delete;
+    StoreHold &operator=(const StoreHold &) = delete;
+
+protected:
+    Zevedo_MCB_t *mcb_;
+};
+
 // A profile handle is served only while its profile is on the live control
 // block's list: a deleted profile's handle is refused even where its memory
 // now holds another record (it would read as a profile). A handle whose
@@ -54,29 +78,39 @@ bool onList(Zevedo_ListNode_t *list, const void *record)
 //
 // The check and the use of the profile happen under one hold of the block's
 // mutex, so that another task cannot delete the profile between the two.
-class ListedProfile {
+class ListedProfile : StoreHold {
 public:
     explicit ListedProfile(Zevedo_ProfileHandle profile)
-        : mcb_(Zevedo_isLive(&gZevedo_MCB) ? &gZevedo_MCB : nullptr)  // else no mutex to take, no profiles
+        : listed_(mcb_ != nullptr && onList(mcb_->ptrProfileList, profile))
     {
-        if (mcb_ != nullptr) {
-            (void)SemaphoreP_pend(&mcb_->cfgSemHandle, SystemP_WAIT_FOREVER_TICKS);
-            listed_ = onList(mcb_->ptrProfileList, profile);
-        }
     }
-    ~ListedProfile()
-    {
-        if (mcb_ != nullptr) {
-            SemaphoreP_post(&mcb_->cfgSemHandle);
-        }
-    }
-    ListedProfile(const ListedProfile &) = delete;
-    ListedProfile &operator=(const ListedProfile &) = delete;
 
     bool listed() const { return listed_; }
 
 private:
-    Zevedo_MCB_t *mcb_;
+    bool listed_;
+};
+
+// A chirp handle is served only while its chirp is on the chirp list of a
+// profile of the live control block, under one hold of the mutex as above:
+// a deleted chirp, a chirp of a deleted profile, or memory that now holds
+// another kind of record is refused without being read. A handle whose
+// memory went to a newer chirp names that chirp.
+class ListedChirp : StoreHold {
+public:
+    explicit ListedChirp(Zevedo_ChirpHandle chirp)
+    {
+        if (mcb_ == nullptr) {
+            return;
+        }
+        for (Zevedo_ListNode_t *n = mcb_->ptrProfileList; n != nullptr && !listed_; n = n->p_next) {
+            listed_ = onList(asProfile(n)->ptrChirpList, chirp);
+        }
+    }
+
+    bool listed() const { return listed_; }
+
+private:
     bool listed_ = false;
 };
 
@@ -323,6 +357,10 @@ int32_t Zevedo_getChirpCfg(Zevedo_ChirpHandle chirpHandle, T_RL_API_SENS_PER_CHI
 {
     (void)clearErr(errCode);
     if (chirpHandle == nullptr || ptrChirpCfg == nullptr || ptrChirpCtrl == nullptr) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
+    const ListedChirp lock(chirpHandle);
+    if (!lock.listed()) {
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
     Zevedo_Chirp_t *ptrZevedoChirp = chirpHandle;

@@ -220,8 +220,9 @@ void Zevedo_decodeError(int32_t code, Zevedo_ErrorLevel_e *level, int16_t *ctrlE
 Zevedo_ErrorLevel_e Zevedo_decodeErrorLevel(int32_t code);
 
 /* ---- Profiles and chirps ------------------------------------------------- */
-/* Every call is refused (ZEVEDO_EINVAL) before init and after deinit, and
- * for a profile handle no longer on the control block's profile list. */
+/* Every call is refused (ZEVEDO_EINVAL) before init and after deinit, for a
+ * profile handle no longer on the control block's profile list, and for a
+ * chirp handle no longer on the chirp list of one of its profiles. */
 
 Zevedo_ProfileHandle Zevedo_addProfile(Zevedo_Handle handle, const T_RL_API_SENS_CHIRP_PROF_COMN_CFG *ptrProfileCfg,
                                        const T_RL_API_SENS_CHIRP_PROF_TIME_CFG *ptrProfileTimeCfg, int32_t *errCode);
