@@ -212,7 +212,10 @@ int32_t Zevedo_spawn(Zevedo_SpawnEntry fxn, const void *pValue, uint32_t flags);
 /** Reads the temperature sensors: 0, or -1 (record unchanged) when the measurement failed. */
 int32_t Zevedo_getTemperatureReport(Zevedo_temperatureStats_t *ptrTempStats);
 /** A failed clock-off or power-off ends deinit with the link and the block as
- *  they were, so that the call can be repeated. */
+ *  they were, so that the call can be repeated. Once the link is down, store
+ *  calls from other tasks are refused, and those already in progress are
+ *  waited for (a tick at a time) before the profiles and chirps are freed
+ *  and the block's mutex goes. */
 int32_t Zevedo_deinit(Zevedo_Handle handle, int32_t *errCode);
 
 int32_t Zevedo_encodeError(Zevedo_ErrorLevel_e level, int32_t ctrlErr, int32_t subErr);
