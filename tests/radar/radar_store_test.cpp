@@ -97,6 +97,50 @@ SIM_TEST(RadarStore, DeletesRefuseRecordsOfOtherOwnersAndSecondDeletes)
     EXPECT_EQ(FrontEndRom_callCount("fe_sensChirpProfComnCfg_rom"), 0u);
 }
 
+// A chirp's records are copied out only while the chirp is on the chirp list
+// of a listed profile: a deleted chirp, a chirp of a deleted profile and a
+// record on no list are refused, and the caller's records stay as they were.
+SIM_TEST(RadarStore, ChirpCopiesRefuseDeletedAndUnlistedChirps)
+{
+    Zevedo_Handle h = initialised();
+    ASSERT_NE(h, nullptr);
+    int32_t err = 0;
+    Config c = addTwoProfiles(h);
+    Zevedo_ChirpHandle first = nullptr, otherProfiles = nullptr;
+    ASSERT_EQ(Zevedo_getChirpHandle(c.profile[0], 1, &first, &err), 0);
+    ASSERT_EQ(Zevedo_getChirpHandle(c.profile[1], 2, &otherProfiles, &err), 0);
+    T_RL_API_SENS_PER_CHIRP_CFG cfg{};
+    T_RL_API_SENS_PER_CHIRP_CTRL ctrl{};
+    ASSERT_EQ(Zevedo_getChirpCfg(first, &cfg, &ctrl, &err), 0);
+    EXPECT_EQ(cfg.h_ParamArrayLen[0], 1u);
+
+    Zevedo_Chirp_t stray{};
+    stray.chirpCfg.h_ParamArrayLen[0] = 9u;
+    stray.ptrZevedoProfile = c.profile[0];  // names a listed profile, but is not on its list
+    ASSERT_EQ(Zevedo_delChirp(c.profile[0], first, &err), 0);
+    ASSERT_EQ(Zevedo_delProfile(h, c.profile[1], &err), 0);
+    const struct {
+        const char *what;
+        Zevedo_ChirpHandle chirp;
+    } refused[] = {
+        {"deleted chirp", first},
+        {"chirp of a deleted profile", otherProfiles},
+        {"record on no list", &stray},
+        {"a profile", reinterpret_cast<Zevedo_ChirpHandle>(c.profile[0])},
+    };
+    for (const auto &r : refused) {
+        cfg.h_ParamArrayLen[0] = 77u;
+        err = 0;
+        EXPECT_EQ(Zevedo_getChirpCfg(r.chirp, &cfg, &ctrl, &err), -1) << r.what;
+        EXPECT_EQ(err, code(ZEVEDO_EINVAL, 0)) << r.what;
+        EXPECT_EQ(cfg.h_ParamArrayLen[0], 77u) << r.what;
+    }
+    Zevedo_ChirpHandle left = nullptr;
+    ASSERT_EQ(Zevedo_getChirpHandle(c.profile[0], 1, &left, &err), 0);
+    ASSERT_EQ(Zevedo_getChirpCfg(left, &cfg, &ctrl, &err), 0);
+    EXPECT_EQ(cfg.h_ParamArrayLen[0], 2u);
+}
+
 SIM_TEST(RadarStore, ListLibrary)
 {
     Zevedo_ListNode_t a{}, b{}, c{}, d{};
@@ -146,6 +190,8 @@ SIM_TEST(RadarStore, RefusesCallsOutsideTheBlocksLifeAndDeletedProfiles)
     Zevedo_ChirpHandle foundChirp = nullptr;
     T_RL_API_SENS_CHIRP_PROF_COMN_CFG comnRead{};
     T_RL_API_SENS_CHIRP_PROF_TIME_CFG timeRead{};
+    T_RL_API_SENS_PER_CHIRP_CFG cfgRead{};
+    T_RL_API_SENS_PER_CHIRP_CTRL ctrlRead{};
     const struct {
         const char *call;
         int32_t result;
@@ -160,6 +206,7 @@ SIM_TEST(RadarStore, RefusesCallsOutsideTheBlocksLifeAndDeletedProfiles)
         {"delChirp", Zevedo_delChirp(&fake, &fakeChirp, &err), err},
         {"getNumChirps", Zevedo_getNumChirps(&fake, &count, &err), err},
         {"getChirpHandle", Zevedo_getChirpHandle(&fake, 1, &foundChirp, &err), err},
+        {"getChirpCfg", Zevedo_getChirpCfg(&fakeChirp, &cfgRead, &ctrlRead, &err), err},
     };
     for (const auto &c : beforeInit) {
         EXPECT_EQ(c.result, -1) << c.call;

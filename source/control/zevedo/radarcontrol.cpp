@@ -226,8 +226,9 @@ int32_t Zevedo_deinit(Zevedo_Handle handle, int32_t *errCode)
         Zevedo_listCat(&handle->ptrSpawnFxnFreeList, &handle->ptrSpawnFxnActiveList);
         handle->ptrSpawnFxnActiveList = nullptr;
         HwiP_restore(key);
-        // The profiles and chirps go back to the private heap with the block.
-        Zevedo_internalFlush(handle);
+        // The profiles and chirps go back to the private heap with the block,
+        // once the store calls in progress have ended.
+        Zevedo_closeStore(handle);
         SemaphoreP_destruct(&handle->linkSemHandle);
         SemaphoreP_destruct(&handle->cfgSemHandle);
         std::memset(handle, 0, sizeof(*handle));

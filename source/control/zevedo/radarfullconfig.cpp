@@ -2,7 +2,9 @@
 // private heap as doubly linked lists guarded by the control block's mutex.
 #include <cstring>
 
+#include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/DebugP.h>
+#include <kernel/dpl/HwiP.h>
 #include <kernel/dpl/SemaphoreP.h>
 
 #include "zevedo_internal.h"
@@ -20,17 +22,6 @@ Zevedo_Profile_t *asProfile(Zevedo_ListNode_t *node) { return reinterpret_cast<Z
 Zevedo_Chirp_t *asChirp(Zevedo_ListNode_t *node) { return reinterpret_cast<Zevedo_Chirp_t *>(node); }
 Zevedo_ListNode_t *asNode(void *record) { return static_cast<Zevedo_ListNode_t *>(record); }
 
-class Lock {
-public:
-    explicit Lock(Zevedo_MCB_t *mcb) : mcb_(mcb) { (void)SemaphoreP_pend(&mcb_->cfgSemHandle, SystemP_WAIT_FOREVER_TICKS); }
-    ~Lock() { SemaphoreP_post(&mcb_->cfgSemHandle); }
-    Lock(const Lock &) = delete;
-    Lock &operator=(const Lock &) = delete;
-
-private:
-    Zevedo_MCB_t *mcb_;
-};
-
 int32_t clearErr(int32_t *errCode)
 {
     *errCode = 0;
@@ -47,6 +38,46 @@ bool onList(Zevedo_ListNode_t *list, const void *record)
     return false;
 }
 
+// Store calls between their check that the block is live and their release
+// of its mutex; deinit waits for them before it destroys the mutex.
+uint32_t callsInProgress = 0u;
+
+// One hold of the live control block's mutex for a store call; before init
+// and after deinit there is no mutex to take and no records, so nothing is
+// held and nothing is listed. The check that the block is live and the
+// count of the call are one step that deinit cannot come between.
+class StoreHold {
+public:
+    explicit StoreHold(Zevedo_MCB_t *mcb = &gZevedo_MCB)
+    {
+        const uintptr_t key = HwiP_disable();
+        if (Zevedo_isLive(mcb)) {
+            mcb_ = mcb;
+            callsInProgress++;
+        }
+        HwiP_restore(key);
+        if (mcb_ != nullptr) {
+            (void)SemaphoreP_pend(&mcb_->cfgSemHandle, SystemP_WAIT_FOREVER_TICKS);
+        }
+    }
+    ~StoreHold()
+    {
+        if (mcb_ != nullptr) {
+            SemaphoreP_post(&mcb_->cfgSemHandle);
+            const uintptr_t key = HwiP_disable();
+            callsInProgress--;
+            HwiP_restore(key);
+        }
+    }
+    StoreHold(const StoreHold &) = delete;
+    StoreHold &operator=(const StoreHold &) = delete;
+
+    bool live() const { return mcb_ != nullptr; }
+
+protected:
+    Zevedo_MCB_t *mcb_ = nullptr;
+};
+
 // A profile handle is served only while its profile is on the live control
 // block's list: a deleted profile's handle is refused even where its memory
 // now holds another record (it would read as a profile). A handle whose
@@ -54,29 +85,39 @@ bool onList(Zevedo_ListNode_t *list, const void *record)
 //
 // The check and the use of the profile happen under one hold of the block's
 // mutex, so that another task cannot delete the profile between the two.
-class ListedProfile {
+class ListedProfile : StoreHold {
 public:
     explicit ListedProfile(Zevedo_ProfileHandle profile)
-        : mcb_(Zevedo_isLive(&gZevedo_MCB) ? &gZevedo_MCB : nullptr)  // else no mutex to take, no profiles
+        : listed_(mcb_ != nullptr && onList(mcb_->ptrProfileList, profile))
     {
-        if (mcb_ != nullptr) {
-            (void)SemaphoreP_pend(&mcb_->cfgSemHandle, SystemP_WAIT_FOREVER_TICKS);
-            listed_ = onList(mcb_->ptrProfileList, profile);
-        }
     }
-    ~ListedProfile()
-    {
-        if (mcb_ != nullptr) {
-            SemaphoreP_post(&mcb_->cfgSemHandle);
-        }
-    }
-    ListedProfile(const ListedProfile &) = delete;
-    ListedProfile &operator=(const ListedProfile &) = delete;
 
     bool listed() const { return listed_; }
 
 private:
-    Zevedo_MCB_t *mcb_;
+    bool listed_;
+};
+
+// A chirp handle is served only while its chirp is on the chirp list of a
+// profile of the live control block, under one hold of the mutex as above:
+// a deleted chirp, a chirp of a deleted profile, or memory that now holds
+// another kind of record is refused without being read. A handle whose
+// memory went to a newer chirp names that chirp.
+class ListedChirp : StoreHold {
+public:
+    explicit ListedChirp(Zevedo_ChirpHandle chirp)
+    {
+        if (mcb_ == nullptr) {
+            return;
+        }
+        for (Zevedo_ListNode_t *n = mcb_->ptrProfileList; n != nullptr && !listed_; n = n->p_next) {
+            listed_ = onList(asProfile(n)->ptrChirpList, chirp);
+        }
+    }
+
+    bool listed() const { return listed_; }
+
+private:
     bool listed_ = false;
 };
 
@@ -113,13 +154,29 @@ void Zevedo_internalFlush(Zevedo_MCB_t *ptrMCB)
     }
 }
 
+void Zevedo_closeStore(Zevedo_MCB_t *ptrMCB)
+{
+    // From here the block is not live: a store call that starts now is
+    // refused. The calls already counted hold or wait for the mutex; they
+    // end (the waiting ones refuse a record deleted meanwhile) before the
+    // records go back to the heap and the mutex can go.
+    uintptr_t key = HwiP_disable();
+    ptrMCB->deviceMap = 0u;
+    uint32_t inProgress = callsInProgress;
+    HwiP_restore(key);
+    while (inProgress != 0u) {
+        ClockP_usleep(static_cast<uint32_t>(ClockP_ticksToUsec(1u)));
+        key = HwiP_disable();
+        inProgress = callsInProgress;
+        HwiP_restore(key);
+    }
+    Zevedo_internalFlush(ptrMCB);
+}
+
 bool Zevedo_isOwnProfile(Zevedo_MCB_t *ptrMCB, Zevedo_ProfileHandle profileHandle)
 {
-    if (!Zevedo_isLive(ptrMCB)) {
-        return false;  // no mutex to take, no profiles
-    }
-    Lock lock(ptrMCB);
-    return onList(ptrMCB->ptrProfileList, profileHandle);
+    const StoreHold hold(ptrMCB);
+    return hold.live() && onList(ptrMCB->ptrProfileList, profileHandle);
 }
 
 Zevedo_ProfileHandle Zevedo_addProfile(Zevedo_Handle handle, const T_RL_API_SENS_CHIRP_PROF_COMN_CFG *ptrProfileCfg,
@@ -130,8 +187,13 @@ Zevedo_ProfileHandle Zevedo_addProfile(Zevedo_Handle handle, const T_RL_API_SENS
         HeapP_construct(&gZelHeapObj, gZelHeapMem, sizeof(gZelHeapMem));
         isHeapMemAllocated = true;
     }
+    if (handle == nullptr || ptrProfileCfg == nullptr || ptrProfileTimeCfg == nullptr) {
+        (void)Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+        return nullptr;
+    }
     // A block before init or after deinit has no mutex: refused.
-    if (handle == nullptr || ptrProfileCfg == nullptr || ptrProfileTimeCfg == nullptr || !Zevedo_isLive(handle)) {
+    const StoreHold hold(handle);
+    if (!hold.live()) {
         (void)Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
         return nullptr;
     }
@@ -144,7 +206,6 @@ Zevedo_ProfileHandle Zevedo_addProfile(Zevedo_Handle handle, const T_RL_API_SENS
     profile->profileCfg = *ptrProfileCfg;
     profile->profileTimeCfg = *ptrProfileTimeCfg;
     profile->ptrZevedoMCB = handle;
-    Lock lock(handle);
     Zevedo_listAdd(&handle->ptrProfileList, asNode(profile));
     return profile;
 }
@@ -152,10 +213,13 @@ Zevedo_ProfileHandle Zevedo_addProfile(Zevedo_Handle handle, const T_RL_API_SENS
 int32_t Zevedo_delProfile(Zevedo_Handle handle, Zevedo_ProfileHandle profileHandle, int32_t *errCode)
 {
     (void)clearErr(errCode);
-    if (handle == nullptr || profileHandle == nullptr || !Zevedo_isLive(handle)) {
+    if (handle == nullptr || profileHandle == nullptr) {
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
-    Lock lock(handle);
+    const StoreHold hold(handle);
+    if (!hold.live()) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
     // Only a profile on this control block's list is deleted: a second
     // delete, or another block's profile, is refused and nothing is written.
     if (!onList(handle->ptrProfileList, profileHandle)) {
@@ -168,10 +232,13 @@ int32_t Zevedo_delProfile(Zevedo_Handle handle, Zevedo_ProfileHandle profileHand
 int32_t Zevedo_getNumProfiles(Zevedo_Handle handle, uint32_t *numProfiles, int32_t *errCode)
 {
     (void)clearErr(errCode);
-    if (handle == nullptr || numProfiles == nullptr || !Zevedo_isLive(handle)) {
+    if (handle == nullptr || numProfiles == nullptr) {
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
-    Lock lock(handle);
+    const StoreHold hold(handle);
+    if (!hold.live()) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
     uint32_t count = 0;
     for (Zevedo_ListNode_t *n = handle->ptrProfileList; n != nullptr; n = n->p_next) {
         count++;
@@ -184,10 +251,13 @@ int32_t Zevedo_getProfileHandle(Zevedo_Handle handle, uint8_t profileId, Zevedo_
                                 int32_t *errCode)
 {
     (void)clearErr(errCode);
-    if (handle == nullptr || profileHandle == nullptr || !Zevedo_isLive(handle)) {
+    if (handle == nullptr || profileHandle == nullptr) {
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
-    Lock lock(handle);
+    const StoreHold hold(handle);
+    if (!hold.live()) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
     for (Zevedo_ListNode_t *n = handle->ptrProfileList; n != nullptr; n = n->p_next) {
         if (asProfile(n)->profileId == profileId) {
             *profileHandle = asProfile(n);
@@ -218,10 +288,13 @@ int32_t Zevedo_getProfileCfg(Zevedo_ProfileHandle profileHandle, T_RL_API_SENS_C
 int32_t Zevedo_flushCfg(Zevedo_Handle handle, int32_t *errCode)
 {
     (void)clearErr(errCode);
-    if (handle == nullptr || !Zevedo_isLive(handle)) {
+    if (handle == nullptr) {
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
-    Lock lock(handle);
+    const StoreHold hold(handle);
+    if (!hold.live()) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
     Zevedo_internalFlush(handle);
     return 0;
 }
@@ -323,6 +396,10 @@ int32_t Zevedo_getChirpCfg(Zevedo_ChirpHandle chirpHandle, T_RL_API_SENS_PER_CHI
 {
     (void)clearErr(errCode);
     if (chirpHandle == nullptr || ptrChirpCfg == nullptr || ptrChirpCtrl == nullptr) {
+        return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
+    }
+    const ListedChirp lock(chirpHandle);
+    if (!lock.listed()) {
         return Zevedo_fail(errCode, ZEVEDO_EINVAL, 0);
     }
     Zevedo_Chirp_t *ptrZevedoChirp = chirpHandle;

@@ -212,7 +212,10 @@ int32_t Zevedo_spawn(Zevedo_SpawnEntry fxn, const void *pValue, uint32_t flags);
 /** Reads the temperature sensors: 0, or -1 (record unchanged) when the measurement failed. */
 int32_t Zevedo_getTemperatureReport(Zevedo_temperatureStats_t *ptrTempStats);
 /** A failed clock-off or power-off ends deinit with the link and the block as
- *  they were, so that the call can be repeated. */
+ *  they were, so that the call can be repeated. Once the link is down, store
+ *  calls from other tasks are refused, and those already in progress are
+ *  waited for (a tick at a time) before the profiles and chirps are freed
+ *  and the block's mutex goes. */
 int32_t Zevedo_deinit(Zevedo_Handle handle, int32_t *errCode);
 
 int32_t Zevedo_encodeError(Zevedo_ErrorLevel_e level, int32_t ctrlErr, int32_t subErr);
@@ -220,8 +223,9 @@ void Zevedo_decodeError(int32_t code, Zevedo_ErrorLevel_e *level, int16_t *ctrlE
 Zevedo_ErrorLevel_e Zevedo_decodeErrorLevel(int32_t code);
 
 /* ---- Profiles and chirps ------------------------------------------------- */
-/* Every call is refused (ZEVEDO_EINVAL) before init and after deinit, and
- * for a profile handle no longer on the control block's profile list. */
+/* Every call is refused (ZEVEDO_EINVAL) before init and after deinit, for a
+ * profile handle no longer on the control block's profile list, and for a
+ * chirp handle no longer on the chirp list of one of its profiles. */
 
 Zevedo_ProfileHandle Zevedo_addProfile(Zevedo_Handle handle, const T_RL_API_SENS_CHIRP_PROF_COMN_CFG *ptrProfileCfg,
                                        const T_RL_API_SENS_CHIRP_PROF_TIME_CFG *ptrProfileTimeCfg, int32_t *errCode);

@@ -53,6 +53,10 @@ void Zevedo_internalDelChirp(Zevedo_ChirpHandle chirpHandle);
 void Zevedo_internalDelProfile(Zevedo_MCB_t *ptrMCB, Zevedo_ProfileHandle profileHandle);
 /** Frees every profile and chirp of the control block (the caller holds the mutex or is alone). */
 void Zevedo_internalFlush(Zevedo_MCB_t *ptrMCB);
+/** Ends the store's service for deinit: store calls are refused from here,
+ *  the calls in progress are waited for (a tick at a time), and every profile
+ *  and chirp goes back to the private heap. The mutex is then unused. */
+void Zevedo_closeStore(Zevedo_MCB_t *ptrMCB);
 /** True when the profile is on the control block's profile list. */
 bool Zevedo_isOwnProfile(Zevedo_MCB_t *ptrMCB, Zevedo_ProfileHandle profileHandle);
 
