@@ -270,6 +270,14 @@ SIM_TEST(CanFdLld, BitTimingFromTimeQuanta)
     EXPECT_EQ(HW_RD_REG32_RAW(kRegs + 0x20C) & 0x1F1FFFu, (1u << 16) | (3u << 8) | (2u << 4) | 0u);
     EXPECT_EQ(sim::canfd::nominal_bps(), 1000000u);
     EXPECT_EQ(sim::canfd::data_bps(), 5000000u);
+    MCAN_BitTimingParams read{};
+    MCAN_lld_getBitTime(MCAN_BASE_ADDR, &read);
+    EXPECT_EQ(read.nomRatePrescalar, 3u);
+    EXPECT_EQ(read.nomTimeSeg1, 13u);
+    EXPECT_EQ(read.nomTimeSeg2, 4u);
+    EXPECT_EQ(read.dataRatePrescalar, 1u);
+    EXPECT_EQ(read.dataTimeSeg1, 3u);
+    EXPECT_EQ(read.dataTimeSeg2, 2u);
     CANFDLLD_MCANBitTimingParams bad = q;
     bad.nomBrp = 0;
     EXPECT_EQ(CANFD_lld_configBitTime(&gObj, &bad), -1);
@@ -793,5 +801,106 @@ TEST(CanFdLld, BusOffReachedByCountingErrors)
         EXPECT_EQ(gObj.protoDataErrInterrupts, 32u);  // bit-rate-switched frames: data-phase errors
         EXPECT_TRUE(gData.empty());                    // neither sent nor given up
     });
+    sim::settings_clear();
+}
+
+// Deleting a TX object gives its frame up: a request still pending is
+// cancelled, a frame on the bus ends its attempt before the delete returns,
+// and the report the frame was due goes to no one. The next object on that
+// buffer hears only of its own frames, and the old frame never goes out
+// after the delete: one whose report the handler had not yet given, one on
+// the bus, and one waiting in bus-off with automatic retransmission.
+enum class OldFrame { kUnreported, kOnTheBus, kInBusOff };
+
+struct DeleteTxCase {
+    const char *name;
+    OldFrame old;
+};
+
+TEST(CanFdLld, DeletedTxObjectFrameIsGivenUp)
+{
+    const DeleteTxCase cases[] = {
+        {"done, its report not yet given", OldFrame::kUnreported},
+        {"on the bus", OldFrame::kOnTheBus},
+        {"waiting in bus-off", OldFrame::kInBusOff},
+    };
+    static const DeleteTxCase *current;
+    for (const auto &c : cases) {
+        std::string error;
+        sim::settings_clear();
+        if (c.old == OldFrame::kInBusOff) {
+            ASSERT_TRUE(sim::settings_set("can.busoff", "1", &error)) << error;
+        }
+        current = &c;
+        sim::testing::run_on_core([] {
+            SCOPED_TRACE(current->name);
+            start(false);
+            gObj.initParams.darEnable = 0;  // automatic retransmission
+            bringUp();
+            static CANFDLLD_MessageObject gone, next;
+            gone = object(CANFDLLD_Direction_TX, 0x10, 0);
+            ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &gone), 0);
+            const auto &sent = sim::canfd::sent_frames();
+            uintptr_t key = 0;
+            switch (current->old) {
+            case OldFrame::kUnreported:
+                key = HwiP_disable();
+                sendFrom(gone, 0x55);
+                break;
+            case OldFrame::kOnTheBus: {
+                MCAN_TxBufElement e;
+                MCAN_initTxBufElement(&e);
+                e.id = 0x55u << 18;
+                MCAN_lld_writeMsgRam(MCAN_BASE_ADDR, MCAN_MEM_TYPE_BUF, gone.txElement, &e);
+                gObj.txStatus[gone.txElement] = 1;
+                ASSERT_EQ(MCAN_lld_txBufAddReq(MCAN_BASE_ADDR, gone.txElement), 0);  // it starts at once
+                break;
+            }
+            case OldFrame::kInBusOff:
+                gObj.txStatus[gone.txElement] = 1;
+                ASSERT_EQ(MCAN_lld_txBufAddReq(MCAN_BASE_ADDR, gone.txElement), 0);
+                while (gObj.state != CANFDLLD_DriverState_STOPPED) {
+                    idle(1);
+                }
+                gData.clear();
+                break;
+            }
+            const size_t before = sent.size();
+            ASSERT_EQ(CANFD_lld_deleteMsgObject(&gone), 0);
+            EXPECT_EQ(MCAN_lld_getTxBufReqPend(MCAN_BASE_ADDR) & (1u << gone.txElement), 0u);
+            // The frame on the bus ended its attempt (acknowledged in loopback)
+            // before the delete returned.
+            const size_t after = before + (current->old == OldFrame::kOnTheBus ? 1u : 0u);
+            EXPECT_EQ(sent.size(), after);
+            next = object(CANFDLLD_Direction_TX, 0x10, 0);
+            ASSERT_EQ(CANFD_lld_createMsgObject(&gObj, &next), 0);
+            ASSERT_EQ(next.txElement, gone.txElement);
+            if (current->old == OldFrame::kUnreported) {
+                HwiP_restore(key);
+            }
+            if (current->old == OldFrame::kInBusOff) {
+                const uint8_t normal = 0;
+                const CANFDLLD_OptionTLV mode = {CANFDLLD_Option_MCAN_MODE, 1, const_cast<uint8_t *>(&normal)};
+                ASSERT_EQ(CANFD_lld_setOptions(&gObj, &mode), 0);  // the recovery starts
+            }
+            const sim::Time limit = bus().now() + sim::milliseconds(5);
+            while (bus().now() < limit) {
+                step(1);  // not a wait the core skips past the last event
+            }
+            EXPECT_EQ(sent.size(), after) << "the deleted object's frame went out after the delete";
+            for (const auto &d : gData) {
+                EXPECT_NE(d.first, &next) << "a report of the deleted object's frame";
+                EXPECT_NE(d.first, &gone) << "a report after the delete";
+            }
+            gData.clear();
+            const size_t own = sent.size();
+            sendFrom(next, 0x66);
+            const std::vector<std::pair<CANFDLLD_MsgObjHandle, uint32_t>> expected = {
+                {&next, CANFDLLD_Reason_TX_COMPLETION}};
+            EXPECT_EQ(gData, expected);
+            ASSERT_EQ(sent.size(), own + 1);
+            EXPECT_EQ(sent.back().id, 0x66u);
+        });
+    }
     sim::settings_clear();
 }

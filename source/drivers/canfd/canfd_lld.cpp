@@ -179,6 +179,39 @@ void releaseRxBuffer(const CANFDLLD_Object *o, const CANFDLLD_MessageObject *m)
     MCAN_lld_clearNewDataStatus(base, &taken);
 }
 
+// The longest attempt a frame can make on the bus, in bit times, with room
+// to spare: an FD frame of 64 bytes with an extended identifier and its stuff
+// bits is under 800 bits, and an error frame, the intermission and an
+// error-passive transmitter's suspension add some 30 more. A frame that lost
+// arbitration waits for the winner's frame, no longer.
+constexpr uint64_t kAttemptBits = 2048U;
+
+// Gives up buffer b's transmission: a request still pending is cancelled;
+// the controller ends the attempt of a frame already on the bus first (it is
+// sent, or given up when the attempt fails). The wait is bounded by the
+// longest attempt at the slower of the two programmed bit rates, counted in
+// controller clocks: each poll reads a controller register, which takes at
+// least one of its clocks. False when the request is still pending then.
+bool cancelTx(uint32_t base, uint32_t b)
+{
+    const uint32_t bit = 1U << b;
+    if ((MCAN_lld_getTxBufReqPend(base) & bit) == 0U) {
+        return true;
+    }
+    (void)MCAN_lld_txBufCancellationReq(base, b);
+    MCAN_BitTimingParams t{};
+    MCAN_lld_getBitTime(base, &t);
+    const uint64_t nominal = (t.nomRatePrescalar + 1ULL) * (3ULL + t.nomTimeSeg1 + t.nomTimeSeg2);
+    const uint64_t data = (t.dataRatePrescalar + 1ULL) * (3ULL + t.dataTimeSeg1 + t.dataTimeSeg2);
+    const uint64_t polls = kAttemptBits * (nominal > data ? nominal : data);
+    for (uint64_t n = 0; n < polls; n++) {
+        if ((MCAN_lld_getTxBufReqPend(base) & bit) == 0U) {
+            return true;
+        }
+    }
+    return (MCAN_lld_getTxBufReqPend(base) & bit) == 0U;
+}
+
 void releaseObjectSlot(CANFDLLD_Object *o, CANFDLLD_MessageObject *m)
 {
     o->msgObjectHandle[m->messageObjNum] = nullptr;
@@ -440,9 +473,15 @@ int32_t CANFD_lld_deleteMsgObject(CANFDLLD_MsgObjHandle m)
     if (m->messageObjNum < CANFDLLD_MAX_MSG_OBJECTS && o->msgObjectHandle[m->messageObjNum] == m) {
         o->msgObjectHandle[m->messageObjNum] = nullptr;
     }
+    bool givenUp = true;
     if (m->direction == CANFDLLD_Direction_TX) {
         if (m->txElement < CANFDLLD_MAX_TX_BUFFERS && o->txMapping[m->txElement] == m) {
+            // Unmapped and its report dropped first, so that the handler,
+            // also while the frame ends its attempt, reports nothing more
+            // of it, to it or to the buffer's next object.
             o->txMapping[m->txElement] = nullptr;
+            o->txStatus[m->txElement] = 0U;
+            givenUp = cancelTx(o->regBaseAddress, m->txElement);
         }
         if (m->enableDmaMode == 1U) {
             (void)CANFD_lld_deleteDmaTxMsgObject(o, m);
@@ -456,7 +495,7 @@ int32_t CANFD_lld_deleteMsgObject(CANFDLLD_MsgObjHandle m)
             (void)CANFD_lld_deleteDmaRxMsgObject(o, m);
         }
     }
-    return 0;
+    return givenUp ? 0 : CANFDLLD_STATUS_FAILED;
 }
 
 int32_t CANFD_lld_setOptions(CANFDLLD_Handle handle, const CANFDLLD_OptionTLV *opt)

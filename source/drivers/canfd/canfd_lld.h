@@ -315,7 +315,14 @@ int32_t CANFD_lld_configBitTime(CANFDLLD_Handle handle, const CANFDLLD_MCANBitTi
 int32_t CANFD_lld_createMsgObject(CANFDLLD_Handle handle, CANFDLLD_MsgObjHandle msgObj);
 /* Deleting an RX object disables its filter and drops a frame of its still
  * in the buffer, so that the next object on that buffer (of either
- * identifier kind) receives only its own frames. */
+ * identifier kind) receives only its own frames. Deleting a TX object gives
+ * its frame up: a transmission request still pending is cancelled (a frame
+ * on the bus ends its attempt first, and the delete waits for that), and the
+ * report the frame was due is dropped, so that the next object on that
+ * buffer hears only of its own frames. When the request is still pending
+ * after the longest attempt a frame can make, the object is released all
+ * the same and SystemP_FAILED (-1) is returned: the old frame may then still
+ * leave, unreported. */
 int32_t CANFD_lld_deleteMsgObject(CANFDLLD_MsgObjHandle msgObj);
 int32_t CANFD_lld_setOptions(CANFDLLD_Handle handle, const CANFDLLD_OptionTLV *optionTLV);
 void CANFD_lld_int0Isr(void *args);
@@ -380,6 +387,11 @@ void MCAN_lld_getRxFIFOStatus(uint32_t baseAddr, MCAN_RxFIFOStatus *fifoStatus);
 int32_t MCAN_lld_writeRxFIFOAck(uint32_t baseAddr, uint32_t fifoNum, uint32_t idx);
 int32_t MCAN_lld_txBufCancellationIntrEnable(uint32_t baseAddr, uint32_t bufNum, uint32_t enable);
 uint32_t MCAN_lld_getTxBufReqPend(uint32_t baseAddr);
+/* Requests the cancellation of buffer bufNum's pending transmission; -1 when
+ * bufNum >= 32, else 0. */
+int32_t MCAN_lld_txBufCancellationReq(uint32_t baseAddr, uint32_t bufNum);
+/* The nominal and data bit timings as programmed (register values). */
+void MCAN_lld_getBitTime(uint32_t baseAddr, MCAN_BitTimingParams *bitTimes);
 uint32_t MCAN_lld_txBufCancellationStatus(uint32_t baseAddr);
 void MCAN_lld_addClockStopRequest(uint32_t baseAddr, uint32_t enable);
 uint32_t MCAN_lld_getClkStopAck(uint32_t baseAddr);

@@ -47,6 +47,7 @@ constexpr uint32_t kTxfqs = 0x2C4;
 constexpr uint32_t kTxesc = 0x2C8;
 constexpr uint32_t kTxbrp = 0x2CC;
 constexpr uint32_t kTxbar = 0x2D0;
+constexpr uint32_t kTxbcr = 0x2D4;
 constexpr uint32_t kTxbto = 0x2D8;
 constexpr uint32_t kTxbcf = 0x2DC;
 constexpr uint32_t kTxbtie = 0x2E0;
@@ -687,6 +688,31 @@ int32_t MCAN_lld_txBufCancellationIntrEnable(uint32_t baseAddr, uint32_t bufNum,
 uint32_t MCAN_lld_getTxBufReqPend(uint32_t baseAddr) { return valid(baseAddr) ? rd(baseAddr, kTxbrp) : 0u; }
 
 uint32_t MCAN_lld_txBufCancellationStatus(uint32_t baseAddr) { return valid(baseAddr) ? rd(baseAddr, kTxbcf) : 0u; }
+
+int32_t MCAN_lld_txBufCancellationReq(uint32_t baseAddr, uint32_t bufNum)
+{
+    if (!valid(baseAddr) || bufNum >= 32U) {
+        return -1;
+    }
+    wr(baseAddr, kTxbcr, 1u << bufNum);
+    return 0;
+}
+
+void MCAN_lld_getBitTime(uint32_t baseAddr, MCAN_BitTimingParams *p)
+{
+    if (!valid(baseAddr) || p == nullptr) {
+        return;
+    }
+    const uint32_t n = rd(baseAddr, kNbtp), d = rd(baseAddr, kDbtp);
+    p->nomSynchJumpWidth = (n >> 25) & 0x7Fu;
+    p->nomRatePrescalar = (n >> 16) & 0x1FFu;
+    p->nomTimeSeg1 = (n >> 8) & 0xFFu;
+    p->nomTimeSeg2 = n & 0x7Fu;
+    p->dataRatePrescalar = (d >> 16) & 0x1Fu;
+    p->dataTimeSeg1 = (d >> 8) & 0x1Fu;
+    p->dataTimeSeg2 = (d >> 4) & 0xFu;
+    p->dataSynchJumpWidth = d & 0xFu;
+}
 
 void MCAN_lld_addClockStopRequest(uint32_t baseAddr, uint32_t enable)
 {
