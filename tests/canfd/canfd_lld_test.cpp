@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <drivers/canfd/canfd_lld.h>
+#include <drivers/canfd/canfd_lld_priv.h>
 #include <drivers/soc/soc.h>
 #include <drivers/soc/soc_rcm.h>
 #include <kernel/dpl/HwiP.h>

@@ -1,5 +1,6 @@
 // CAN FD low-level driver and its EDMA transfers.
 #include "canfd_lld.h"
+#include "canfd_lld_priv.h"
 
 #include <cstddef>
 

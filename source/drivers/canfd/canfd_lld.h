@@ -387,11 +387,6 @@ void MCAN_lld_getRxFIFOStatus(uint32_t baseAddr, MCAN_RxFIFOStatus *fifoStatus);
 int32_t MCAN_lld_writeRxFIFOAck(uint32_t baseAddr, uint32_t fifoNum, uint32_t idx);
 int32_t MCAN_lld_txBufCancellationIntrEnable(uint32_t baseAddr, uint32_t bufNum, uint32_t enable);
 uint32_t MCAN_lld_getTxBufReqPend(uint32_t baseAddr);
-/* Requests the cancellation of buffer bufNum's pending transmission; -1 when
- * bufNum >= 32, else 0. */
-int32_t MCAN_lld_txBufCancellationReq(uint32_t baseAddr, uint32_t bufNum);
-/* The nominal and data bit timings as programmed (register values). */
-void MCAN_lld_getBitTime(uint32_t baseAddr, MCAN_BitTimingParams *bitTimes);
 uint32_t MCAN_lld_txBufCancellationStatus(uint32_t baseAddr);
 void MCAN_lld_addClockStopRequest(uint32_t baseAddr, uint32_t enable);
 uint32_t MCAN_lld_getClkStopAck(uint32_t baseAddr);

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "canfd_lld.h"
+#include "canfd_lld_priv.h"
 #include "drivers/hw_include/hw_access.h"
 
 namespace {
