@@ -17,6 +17,7 @@ void ClockP_init(void)
     DebugP_assert(gClockConfig.timerBaseAddr != 0);
 
     gClockCtrl.ticks = 0u;
+    gClockCtrl.heldUsec = 0u;
     gClockCtrl.usecPerTick = gClockConfig.usecPerTick;
     gClockCtrl.timerBaseAddr = gClockConfig.timerBaseAddr;
 
@@ -31,6 +32,15 @@ void ClockP_init(void)
 // Called with the tick timer stopped and the kernel's critical section held,
 // so that the tick routine cannot change the count meanwhile.
 void ClockP_stepTicks(uint32_t ticks) { gClockCtrl.ticks = gClockCtrl.ticks + ticks; }
+
+// Written with every interrupt masked, so that no routine reads half of it.
+void ClockP_holdTime(void)
+{
+    const uint64_t now = ClockP_getTimeUsec();
+    const uintptr_t key = HwiP_disable();
+    gClockCtrl.heldUsec = now;
+    HwiP_restore(key);
+}
 
 void ClockP_timerTickIsr(void *args)
 {
