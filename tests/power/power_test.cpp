@@ -6,6 +6,7 @@
 
 #include <drivers/pinmux/pinmux.h>
 #include <drivers/prcm/prcm.h>
+#include <drivers/soc/soc.h>
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/HwiP.h>
 #include <kernel/dpl/TimerP.h>
@@ -26,6 +27,7 @@ constexpr uint32_t kIpcfgClkGate0 = 0x56040074U;
 constexpr uint32_t kIpcfgClkGate1 = 0x56040078U;
 constexpr uint32_t kIpcfgClkGate2 = 0x5604007CU;
 constexpr uint32_t kSpiClkctl = 0x56040014U;
+constexpr uint32_t kRtiClkctl = 0x56040034U;
 constexpr uint32_t kCanClkctl = 0x5604000CU;
 constexpr uint32_t kWdClkctl = 0x5604003CU;
 constexpr uint32_t kSmartIdle = 0x560603A8U;
@@ -138,6 +140,11 @@ void setUpRtiWakeup(uint32_t periodUs)
     params.callback = rtiIsr;
     params.priority = 4U;
     ASSERT_EQ(0, HwiP_construct(&gRtiHwi, &params));
+    // Both of the RTI's clock gates open, as a program's clock set-up leaves
+    // them: its clock control (under the domain's unlock) and its field.
+    SOC_controlModuleUnlockMMR(1U, 0U);
+    HW_WR_REG32_RAW(kRtiClkctl, 0U);
+    SOC_controlModuleLockMMR(1U, 0U);
     HW_WR_FIELD32_RAW(kIpcfgClkGate0, 0x001C0000U, 18U, 0U);
     TimerP_Params timer;
     TimerP_Params_init(&timer);
