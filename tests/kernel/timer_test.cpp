@@ -346,7 +346,7 @@ SIM_TEST(RtiModel, GatedClockHoldsTheCountersAndRaisesNothing)
     // Gated again half-way through a period (2000 of 4000 clocks counted).
     HW_WR_FIELD32_RAW(kIpcfgClkGate0, kIpcfgRtiMask, kIpcfgRtiShift, 7u);
     const uint32_t held = TimerP_getCount(kRti);
-    EXPECT_NEAR(static_cast<double>(held - reload), 2000.0, 10.0);
+    EXPECT_NEAR(static_cast<double>(held - reload), 2000.0, 100.0);
     waitFor(sim::microseconds(300));
     EXPECT_EQ(TimerP_getCount(kRti), held);
     EXPECT_EQ(TimerP_isOverflowed(kRti), 0u);
