@@ -6,6 +6,7 @@
 
 #include "ClockP_freertos.h"
 #include "FreeRTOS.h"
+#include "cpu_m4.h"
 
 extern "C" {
 
@@ -33,13 +34,17 @@ void ClockP_init(void)
 // so that the tick routine cannot change the count meanwhile.
 void ClockP_stepTicks(uint32_t ticks) { gClockCtrl.ticks = gClockCtrl.ticks + ticks; }
 
-// Written with every interrupt masked, so that no routine reads half of it.
+// Written with every interrupt masked (PRIMASK: routines above the kernel's
+// ceiling read the clock too), so that no routine reads half of it.
 void ClockP_holdTime(void)
 {
     const uint64_t now = ClockP_getTimeUsec();
-    const uintptr_t key = HwiP_disable();
+    const uint32_t primask = Cpu_getPrimask();
+    Cpu_disableIrq();
     gClockCtrl.heldUsec = now;
-    HwiP_restore(key);
+    if (primask == 0U) {
+        Cpu_enableIrq();
+    }
 }
 
 void ClockP_timerTickIsr(void *args)
