@@ -73,6 +73,26 @@ TimerP_Params sysTickParams(uint32_t hz, uint32_t usec, uint32_t oneshot)
     return p;
 }
 
+// The RTI's clock, gated out of reset, opened as a program's clock set-up
+// opens it: its clock control in the clock and reset module (written under
+// the domain's unlock) and its IPCFGCLKGATE0 field.
+constexpr uint32_t kRtiClkctl = 0x56040034u;
+constexpr uint32_t kRcmKick0 = 0x56041008u;
+constexpr uint32_t kRcmKick1 = 0x5604100Cu;
+constexpr uint32_t kIpcfgClkGate0 = 0x56040074u;
+constexpr uint32_t kIpcfgRtiMask = 0x001C0000u;
+constexpr uint32_t kIpcfgRtiShift = 18u;
+
+void openRtiClock()
+{
+    HW_WR_REG32_RAW(kRcmKick0, 0x6A9F23C1u);
+    HW_WR_REG32_RAW(kRcmKick1, 0xB07E4D58u);
+    HW_WR_REG32_RAW(kRtiClkctl, 0u);
+    HW_WR_REG32_RAW(kRcmKick0, 0u);
+    HW_WR_REG32_RAW(kRcmKick1, 0u);
+    HW_WR_FIELD32_RAW(kIpcfgClkGate0, kIpcfgRtiMask, kIpcfgRtiShift, 0u);
+}
+
 TimerP_Params rtiParams(uint32_t usec, uint32_t interrupt)
 {
     TimerP_Params p;
@@ -232,6 +252,7 @@ SIM_TEST(TimerP, PeriodicCompareInterruptEveryPeriodAtFortyMegahertz)
     gIsrTimes.clear();
     HwiP_Object obj;
     registerIsr(&obj, kRtiIntNum, rtiIsr);
+    openRtiClock();
     const TimerP_Params p = rtiParams(1000u, 1u);
     TimerP_setup(kRti, &p);
     const uint32_t reload = TimerP_getReloadCount(kRti);
@@ -257,6 +278,7 @@ SIM_TEST(TimerP, PeriodicCompareInterruptEveryPeriodAtFortyMegahertz)
 
 SIM_TEST(TimerP, FlagWithoutInterruptIsPolledAndCleared)
 {
+    openRtiClock();
     const TimerP_Params p = rtiParams(100u, 0u);
     TimerP_setup(kRti, &p);
     TimerP_start(kRti);
@@ -271,6 +293,7 @@ SIM_TEST(TimerP, FlagWithoutInterruptIsPolledAndCleared)
 SIM_TEST(RtiModel, CountersLatchComparesStepAndOverflowsFlag)
 {
     const uint32_t r = kRti;
+    openRtiClock();
     // Block 0: 4 clocks per step (CPUC 3); compare 0 every 3 steps from FRC 2.
     HW_WR_REG32_RAW(r + 0x18u, 3u);
     HW_WR_REG32_RAW(r + 0x50u, 2u);
@@ -301,4 +324,38 @@ SIM_TEST(RtiModel, CountersLatchComparesStepAndOverflowsFlag)
     EXPECT_EQ(HW_RD_REG32_RAW(r + 0x14u), u);
     HW_WR_REG32_RAW(r + 0x88u, 0xFFFFFFFFu);
     EXPECT_EQ(HW_RD_REG32_RAW(r + 0x88u), 0u);
+}
+
+// The RTI counts only while its clock gate is open: gated (as out of reset,
+// or closed again) its counters hold and no compare falls due, and it goes
+// on from where it held once the gate opens.
+SIM_TEST(RtiModel, GatedClockHoldsTheCountersAndRaisesNothing)
+{
+    const TimerP_Params p = rtiParams(100u, 1u);
+    TimerP_setup(kRti, &p);
+    const uint32_t reload = TimerP_getReloadCount(kRti);
+    TimerP_start(kRti);
+    waitFor(sim::microseconds(250));
+    EXPECT_EQ(TimerP_getCount(kRti), reload);  // gated out of reset
+    EXPECT_EQ(TimerP_isOverflowed(kRti), 0u);
+
+    openRtiClock();
+    waitFor(sim::microseconds(150));
+    EXPECT_EQ(TimerP_isOverflowed(kRti), 1u);
+    TimerP_clearOverflowInt(kRti);
+    // Gated again half-way through a period (2000 of 4000 clocks counted).
+    HW_WR_FIELD32_RAW(kIpcfgClkGate0, kIpcfgRtiMask, kIpcfgRtiShift, 7u);
+    const uint32_t held = TimerP_getCount(kRti);
+    EXPECT_NEAR(static_cast<double>(held - reload), 2000.0, 100.0);
+    waitFor(sim::microseconds(300));
+    EXPECT_EQ(TimerP_getCount(kRti), held);
+    EXPECT_EQ(TimerP_isOverflowed(kRti), 0u);
+    EXPECT_FALSE(sim::Machine::instance().scs().is_pending(kRtiIntNum));
+
+    HW_WR_FIELD32_RAW(kIpcfgClkGate0, kIpcfgRtiMask, kIpcfgRtiShift, 0u);
+    waitFor(sim::microseconds(45));
+    EXPECT_EQ(TimerP_isOverflowed(kRti), 0u);
+    waitFor(sim::microseconds(10));
+    EXPECT_EQ(TimerP_isOverflowed(kRti), 1u);  // the rest of the period, 50 us
+    TimerP_stop(kRti);
 }

@@ -6,6 +6,7 @@
 
 #include <drivers/pinmux/pinmux.h>
 #include <drivers/prcm/prcm.h>
+#include <drivers/soc/soc.h>
 #include <kernel/dpl/ClockP.h>
 #include <kernel/dpl/HwiP.h>
 #include <kernel/dpl/TimerP.h>
@@ -26,6 +27,7 @@ constexpr uint32_t kIpcfgClkGate0 = 0x56040074U;
 constexpr uint32_t kIpcfgClkGate1 = 0x56040078U;
 constexpr uint32_t kIpcfgClkGate2 = 0x5604007CU;
 constexpr uint32_t kSpiClkctl = 0x56040014U;
+constexpr uint32_t kRtiClkctl = 0x56040034U;
 constexpr uint32_t kCanClkctl = 0x5604000CU;
 constexpr uint32_t kWdClkctl = 0x5604003CU;
 constexpr uint32_t kSmartIdle = 0x560603A8U;
@@ -138,6 +140,11 @@ void setUpRtiWakeup(uint32_t periodUs)
     params.callback = rtiIsr;
     params.priority = 4U;
     ASSERT_EQ(0, HwiP_construct(&gRtiHwi, &params));
+    // Both of the RTI's clock gates open, as a program's clock set-up leaves
+    // them: its clock control (under the domain's unlock) and its field.
+    SOC_controlModuleUnlockMMR(1U, 0U);
+    HW_WR_REG32_RAW(kRtiClkctl, 0U);
+    SOC_controlModuleLockMMR(1U, 0U);
     HW_WR_FIELD32_RAW(kIpcfgClkGate0, 0x001C0000U, 18U, 0U);
     TimerP_Params timer;
     TimerP_Params_init(&timer);
@@ -660,6 +667,92 @@ SIM_TEST(PowerPolicy, ClockDoesNotGoBackOverASleepGivenUp)
     EXPECT_GE(gUsecAtEntry, gResult.usecBefore);
     EXPECT_GE(gResult.usecAfter, gUsecAtEntry);
     expectBothClocksFollowedTime(gResult);
+}
+
+// The porting layer's clock never goes back over a deep sleep, whatever reads
+// it on the way (a client as the sleep is entered, the resume hook, a client
+// awake again), and follows virtual time within a tick after it. Swept over
+// the point in the tick where the sleep starts and over how it ends: woken by
+// a UART character soon after (under a tick in all, or a little more), or
+// refused by a client of the entering event. (The kernel's tick, which may
+// catch up with a tick it lagged by before, is not what is checked here.)
+struct ClockTrace {
+    Sleep sleep;
+    std::vector<uint64_t> reads;  // before, in the hooks and clients, after
+};
+std::vector<ClockTrace> gTraces;
+std::vector<uint64_t> gReads;
+int_fast16_t gRefuse;
+
+void readClock() { gReads.push_back(ClockP_getTimeUsec()); }
+
+int_fast16_t readAtEntry(uint_fast16_t, uintptr_t, uintptr_t)
+{
+    readClock();
+    if (gRefuse != 0) {
+        sim::Machine::instance().scs().pulse_line(20);  // ends the task's wait
+    }
+    return gRefuse;
+}
+
+int_fast16_t readWhenAwake(uint_fast16_t, uintptr_t, uintptr_t)
+{
+    readClock();
+    return 0;
+}
+
+SIM_TEST(PowerPolicy, ClockNeverGoesBackOverADeepSleep)
+{
+    sim::cpu::set_time_limit(sim::milliseconds(1000));
+    gTraces.clear();
+    rtos::runInTask([] {
+        startPower();
+        powertest::gResumeAction = [] {
+            readClock();
+            (void)xSemaphoreGive(gSem);
+        };
+        HwiP_Object hwi;
+        ASSERT_EQ(0, constructLine20(&hwi, giveFromIsr));
+        static Power_NotifyObj entering;
+        static Power_NotifyObj awake;
+        ASSERT_EQ(0, Power_registerNotify(&entering, PowerLPDS_ENTERING_LPDS, readAtEntry, 0U));
+        ASSERT_EQ(0, Power_registerNotify(&awake, PowerLPDS_AWAKE_LPDS, readWhenAwake, 0U));
+        static sim::Event type([](void *, sim::Time) { sim::uarts::console(1).type("x"); }, nullptr);
+        constexpr uint32_t kRefused = 0U;
+        for (const uint32_t offsetUs : {0U, 250U, 500U, 750U, 950U}) {
+            for (const uint32_t wakeUs : {kRefused, 100U, 400U, 800U, 1600U}) {
+                vTaskDelay(1U);
+                ClockP_usleep(offsetUs);
+                gRefuse = wakeUs == kRefused ? 1 : 0;
+                if (wakeUs != kRefused) {
+                    sim::Machine::instance().bus().scheduler().schedule(type,
+                                                                        sim::cpu::now() + sim::microseconds(wakeUs));
+                }
+                gReads.clear();
+                const Sleep s = blockWithPolicy(4000U);
+                gReads.insert(gReads.begin(), s.usecBefore);
+                gReads.push_back(s.usecAfter);
+                gTraces.push_back({s, gReads});
+            }
+        }
+        Power_unregisterNotify(&awake);
+        Power_unregisterNotify(&entering);
+        HwiP_destruct(&hwi);
+    });
+    ASSERT_EQ(25U, gTraces.size());
+    for (size_t i = 0U; i < gTraces.size(); i++) {
+        const ClockTrace &t = gTraces[i];
+        const bool refused = i % 5U == 0U;
+        // Refused: read before, at entry, after. Powered down: before, at
+        // entry, in the resume hook, awake, after.
+        EXPECT_EQ(refused ? 3U : 5U, t.reads.size()) << i;
+        for (size_t r = 1U; r < t.reads.size(); r++) {
+            EXPECT_GE(t.reads[r], t.reads[r - 1U]) << "sleep " << i << ", read " << r;
+        }
+        const uint64_t us = (t.sleep.timeAfter - t.sleep.timeBefore) / sim::microseconds(1);
+        const uint64_t clock = t.sleep.usecAfter - t.sleep.usecBefore;
+        EXPECT_LE(clock > us ? clock - us : us - clock, 1000U) << "sleep " << i << ": " << clock << " us in " << us;
+    }
 }
 
 // A client of the entering event that uses the kernel's critical section

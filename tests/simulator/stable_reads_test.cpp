@@ -179,6 +179,14 @@ constexpr uint32_t kRti = 0x56F7F000u;
 TEST(StableReads, RtiCountersAndTheFreeRunningCounterLatch)
 {
     reset_device();
+    // The RTI's clock opened: its clock control (under the domain's unlock)
+    // and its IPCFGCLKGATE0 field.
+    poke_reg(0x56041008u, 0x6A9F23C1u);
+    poke_reg(0x5604100Cu, 0xB07E4D58u);
+    poke_reg(0x56040034u, 0);
+    poke_reg(0x56041008u, 0);
+    poke_reg(0x5604100Cu, 0);
+    poke_reg(0x56040074u, peek_reg(0x56040074u) & ~0x001C0000u);
     poke_reg(kRti + 0x18, 9);          // RTICPUC0: ten clocks a step
     poke_reg(kRti + 0x50, 0x100000u);  // RTICOMP0 far ahead
     poke_reg(kRti + 0x00, 1);          // block 0 runs

@@ -4,7 +4,10 @@
 // Each counter block has an up-counter (UCn) that counts input clocks from 0
 // to its compare-up value (CPUCn) and then wraps, incrementing the
 // free-running counter (FRCn); so one FRC step takes CPUCn + 1 clocks. The
-// counters are derived from virtual time while the block runs (GCTRL bit n).
+// counters are derived from virtual time while the block runs: its GCTRL bit n
+// set and the RTI's clock gate in the clock and reset module ("clk.rti.gate")
+// open. A gated RTI gets no input clock: its counters hold, no compare or
+// overflow falls due, and they go on from where they held once it opens.
 // Reading FRCn latches UCn; a UCn read returns the latched value (or the live
 // one if FRCn was not read since UCn was last written). Compare x watches the
 // FRC of the block selected in COMPCTRL: when that FRC steps to COMPx, flag x
@@ -13,8 +16,9 @@
 //
 // Simplifications: an up-counter value above the compare-up value (written,
 // or left by lowering CPUCn) counts modulo CPUCn + 1 instead of running on to
-// the 32-bit wrap first; the input clock is the 40 MHz crystal (the clock selection
-// and gate of the clock and reset module are not modelled); of the interrupt
+// the 32-bit wrap first; the input clock is the 40 MHz crystal whatever the
+// clock and reset module selects (only its gate is honoured); the registers
+// answer while the clock is gated; of the interrupt
 // requests only compare 0 drives a device line (43, level: flag AND enable);
 // the other compares and the overflows set their flags only, as the kit uses
 // none of their lines. Time-base, capture and watchdog registers are absent.
@@ -59,6 +63,12 @@ constexpr uint32_t kIntMask = 0x0006000Fu;
 class Rti : public Device {
 public:
     Rti() : Device("RTI"), event_(&Rti::on_event, this) {}
+
+    void connect()
+    {
+        gate_ = &bus().signal("clk.rti.gate");
+        gate_->watch(&Rti::on_gate, this);
+    }
 
     void reset() override
     {
@@ -159,13 +169,8 @@ public:
         check_width(offset, size);
         switch (offset) {
         case kGctrl:
-            for (uint32_t n = 0; n < kBlocks; n++) {
-                const bool run = (value & kGctrlCntEn(n)) != 0;
-                if (run != ((state_.gctrl & kGctrlCntEn(n)) != 0)) {
-                    rebase(state_.block[n], run);
-                }
-            }
             state_.gctrl = value & kGctrlMask;
+            follow_clock();
             break;
         case kCompctrl:
             state_.compctrl = value & kCompctrlMask;
@@ -250,6 +255,28 @@ private:
         if (size != 4) {
             bad_width(offset, size);
         }
+    }
+
+    bool clocked() const { return gate_ == nullptr || gate_->value() == 0; }
+
+    // Starts or holds each block as its enable and the clock gate now say.
+    void follow_clock()
+    {
+        for (uint32_t n = 0; n < kBlocks; n++) {
+            Block &b = state_.block[n];
+            const bool run = (state_.gctrl & kGctrlCntEn(n)) != 0 && clocked();
+            if (run != b.running) {
+                rebase(b, run);
+            }
+        }
+    }
+
+    static void on_gate(void *self, uint64_t)
+    {
+        Rti &m = *static_cast<Rti *>(self);
+        m.follow_clock();
+        m.schedule();
+        m.update_line();
     }
 
     uint64_t clock_now() const { return clock_ticks_at(bus().now(), rti::kClockHz); }
@@ -349,12 +376,14 @@ private:
 
     State state_;
     Event event_;
+    Signal *gate_ = nullptr;
 };
 
 void install(Machine &machine)
 {
     static Rti rti;
     machine.bus().map_device(rti::kBase, rti::kSize, rti);
+    rti.connect();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ typedef struct {
     HwiP_Object timerHwiObj;    /**< registration of the tick interrupt */
     uint32_t timerBaseAddr;     /**< copy of the configuration value */
     uint32_t timerReloadCount;  /**< the timer's up-counter value at the start of a tick */
+    volatile uint64_t heldUsec; /**< the least ClockP_getTimeUsec gives: its value when the tick timer last stopped */
 } ClockP_Control;
 
 extern ClockP_Control gClockCtrl;
@@ -36,6 +37,15 @@ void ClockP_sleepTicks(uint32_t ticks);
  * same ticks), so that ClockP_getTimeUsec goes on with the time slept.
  */
 void ClockP_stepTicks(uint32_t ticks);
+
+/**
+ * Keeps the time at which the tick timer was just stopped for a sleep as the
+ * least ClockP_getTimeUsec gives from now on: until the sleep's ticks are
+ * stepped in, and while a tick timer restarted from a whole period has not
+ * yet caught up with it, the clock holds there instead of going back (the
+ * timer's count is lost when the device powers down).
+ */
+void ClockP_holdTime(void);
 
 /** The kernel's tick, called by the porting layer's tick routine (RTOS port). */
 void vPortTimerTickHandler(void);

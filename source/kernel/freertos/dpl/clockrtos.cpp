@@ -165,10 +165,14 @@ uint32_t ClockP_isActive(ClockP_Object *obj)
 
 uint32_t ClockP_getTicks(void) { return xTaskGetTickCount(); }
 
+// Never less than the time held when the tick timer last stopped for a sleep
+// (ClockP_holdTime), so that the clock does not go back over a sleep.
 uint64_t ClockP_getTimeUsec(void)
 {
-    return ClockP_tickTimeUsec(&gClockCtrl.ticks, gClockCtrl.timerBaseAddr, gClockCtrl.timerReloadCount,
-                               gClockCtrl.usecPerTick);
+    const uint64_t usec = ClockP_tickTimeUsec(&gClockCtrl.ticks, gClockCtrl.timerBaseAddr,
+                                              gClockCtrl.timerReloadCount, gClockCtrl.usecPerTick);
+    const uint64_t held = gClockCtrl.heldUsec;
+    return usec > held ? usec : held;
 }
 
 uint32_t ClockP_usecToTicks(uint64_t usecs)

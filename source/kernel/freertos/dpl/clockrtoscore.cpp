@@ -6,6 +6,7 @@
 
 #include "ClockP_freertos.h"
 #include "FreeRTOS.h"
+#include "cpu_m4.h"
 
 extern "C" {
 
@@ -17,6 +18,7 @@ void ClockP_init(void)
     DebugP_assert(gClockConfig.timerBaseAddr != 0);
 
     gClockCtrl.ticks = 0u;
+    gClockCtrl.heldUsec = 0u;
     gClockCtrl.usecPerTick = gClockConfig.usecPerTick;
     gClockCtrl.timerBaseAddr = gClockConfig.timerBaseAddr;
 
@@ -31,6 +33,19 @@ void ClockP_init(void)
 // Called with the tick timer stopped and the kernel's critical section held,
 // so that the tick routine cannot change the count meanwhile.
 void ClockP_stepTicks(uint32_t ticks) { gClockCtrl.ticks = gClockCtrl.ticks + ticks; }
+
+// Written with every interrupt masked (PRIMASK: routines above the kernel's
+// ceiling read the clock too), so that no routine reads half of it.
+void ClockP_holdTime(void)
+{
+    const uint64_t now = ClockP_getTimeUsec();
+    const uint32_t primask = Cpu_getPrimask();
+    Cpu_disableIrq();
+    gClockCtrl.heldUsec = now;
+    if (primask == 0U) {
+        Cpu_enableIrq();
+    }
+}
 
 void ClockP_timerTickIsr(void *args)
 {

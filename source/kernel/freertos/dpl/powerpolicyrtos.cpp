@@ -26,7 +26,11 @@
 // - steps the porting layer's own tick count (under ClockP_getTimeUsec) with
 //   the kernel's, so that both clocks go on over every sleep; after a sleep
 //   of less than a whole tick in all that did not power the device down,
-//   SysTick goes on from where it stopped, so that the clock never goes back;
+//   SysTick goes on from where it stopped; and the clock holds the time at
+//   which SysTick stopped as its least value, so that it never goes back,
+//   neither in the resume hook and the clients' notifications (before the
+//   step) nor after a restart from a whole period (a sleep that powered the
+//   device down or that a client refused, under a tick in all);
 // - sets up what idle waits for: the RTI's clock gates and, unless the
 //   program has a routine of its own there, its interrupt.
 #include <drivers/power/power.h>
@@ -186,6 +190,7 @@ void Power_sleepPolicy(uint64_t sleepTimeus)
     }
     const uint64_t start = slowCounter();
     SysTickTimerP_stop();
+    ClockP_holdTime();
     const uint32_t lpdsLatency = Power_getTransitionLatency(POWER_LPDS, Power_TOTAL_LATENCY);
     const uint32_t sleepLatency = Power_getTransitionLatency(POWER_SLEEP, Power_TOTAL_LATENCY);
     const uint32_t idleLatency = Power_getTransitionLatency(POWER_IDLE, Power_TOTAL_LATENCY);
