@@ -130,7 +130,8 @@ SIM_TEST(Esm, RegistrationErrors)
     EXPECT_EQ(err, -3001);
     const ESM_NotifyParams bad[] = {notifier(0, 2, 1, 0, notify0, nullptr), notifier(3, 2, 1, 0, notify0, nullptr),
                                     notifier(1, 128, 1, 0, notify0, nullptr),
-                                    notifier(2, 33, 1, 0, notify0, nullptr)};
+                                    notifier(2, 33, 1, 0, notify0, nullptr),
+                                    notifier(2, 256 + 9, 1, 0, notify0, nullptr)};
     for (const ESM_NotifyParams &b : bad) {
         ESM_NotifyParams copy = b;
         err = 0;

@@ -54,7 +54,9 @@ bool valid_notifier(const ESM_Object *object, const ESM_NotifyParams *params)
     if (params->groupNumber == 1U) {
         return params->errorNumber < object->numGroup1Err && params->errorNumber < ESM_MAX_GROUP1_ERRORS;
     }
-    return params->groupNumber == 2U && (params->errorNumber & 0xFFU) <= kGatedGroup2Max;
+    // The gating register is addressed by the whole error number, so a number
+    // with bits above the gated range set would reach other control registers.
+    return params->groupNumber == 2U && params->errorNumber <= kGatedGroup2Max;
 }
 
 void set_error(int32_t *errCode, int32_t code)
@@ -195,7 +197,7 @@ int32_t ESM_deregisterNotifier(ESM_Handle handle, int32_t notifyIndex, int32_t *
         HW_WR_REG32_RAW(group1_reg(base, n, kIecr), bit);
         HW_WR_REG32_RAW(group1_reg(base, n, kIlcr), bit);
         HW_WR_REG32_RAW(group1_reg(base, n, kIepcr), bit);
-    } else if (slot->groupNumber == 2U && (n & 0xFFU) <= kGatedGroup2Max) {
+    } else if (slot->groupNumber == 2U && n <= kGatedGroup2Max) {
         write_gating(handle, n, kGatingFieldMask);
     }
     memset(slot, 0, sizeof(*slot));

@@ -140,7 +140,8 @@ ESM_Handle ESM_open(uint32_t index, ESM_OpenParams *params);
 void ESM_close(ESM_Handle handle);
 /**
  * Fills the first free notifier slot and enables the error. Returns 0, or -1
- * with errCode ESM_EINVAL (bad handle, parameters, group or error number) or
+ * with errCode ESM_EINVAL (bad handle, parameters, group or error number:
+ * group 1 below the module's error count, group 2 at most 32) or
  * ESM_ENOSLOT (all slots taken).
  */
 int32_t ESM_registerNotifier(ESM_Handle handle, ESM_NotifyParams *params, int32_t *errCode);
