@@ -90,6 +90,8 @@ SIM_TEST(EpwmDriver, TimeBaseDividerCodes)
         {80000000u, 80000000u, 0u, 0u},  // div 1
         {80000000u, 0u, 0u, 0u},         // no time-base clock
         {160000000u, 1000000u, 7u, 3u},  // div 160: (80 / 7) = 11 halves 3 times
+        {160000000u, 40000u, 7u, 7u},    // div 4000: beyond the largest divider, which it keeps
+        {160000000u, 1000u, 7u, 7u},     // div 160000
     };
     for (const Case &c : cases) {
         wr(EPWM_TIME_BASE_CONTROL, 0xFFFFu);

@@ -68,7 +68,9 @@ void EPWM_tbTimebaseClkCfg(uint32_t baseAddr, uint32_t tbClk, uint32_t moduleClk
     uint32_t second = 0U;
     if (div >= kDirectDivLimit) {
         first = kDivCode;
-        for (uint32_t b = (div >> 1) / kDivCode; b > 1U; b >>= 1) {
+        // Beyond the largest divider (/14 x /128) the second code stays at its
+        // largest value rather than wrapping round to a small divider.
+        for (uint32_t b = (div >> 1) / kDivCode; b > 1U && second < kDivCode; b >>= 1) {
             second++;
         }
     }
