@@ -112,6 +112,25 @@ SIM_TEST(EpwmDriver, PeriodAndCountingMode)
     EPWM_tbPwmFreqCfg(kBase, 20000000u, 1000u, EPWM_TB_COUNTER_DIR_UP, 1u);
     EXPECT_EQ(rd(EPWM_TIME_BASE_PERIOD), 19999u);
     EXPECT_EQ(rd(EPWM_TIME_BASE_CONTROL), 0x0008u);
+
+    // Periods the 16-bit register cannot hold give the nearest it can.
+    const struct {
+        uint32_t tbClk;
+        uint32_t pwmFreq;
+        uint32_t dir;
+        uint32_t period;
+    } limits[] = {
+        {20000000u, 100u, EPWM_TB_COUNTER_DIR_UP, 0xFFFFu},       // 200000 clocks
+        {20000000u, 100u, EPWM_TB_COUNTER_DIR_UP_DOWN, 0xFFFFu},  // 100000 each way
+        {20000000u, 305u, EPWM_TB_COUNTER_DIR_UP, 0xFFFFu},       // 65573 clocks
+        {1000u, 2000u, EPWM_TB_COUNTER_DIR_UP, 0u},               // faster than the clock
+        {20000000u, 0u, EPWM_TB_COUNTER_DIR_UP, 0u},              // no frequency
+    };
+    for (const auto &c : limits) {
+        wr(EPWM_TIME_BASE_PERIOD, 0x1234u);
+        EPWM_tbPwmFreqCfg(kBase, c.tbClk, c.pwmFreq, c.dir, 0u);
+        EXPECT_EQ(rd(EPWM_TIME_BASE_PERIOD), c.period) << c.tbClk << "/" << c.pwmFreq << " mode " << c.dir;
+    }
 }
 
 SIM_TEST(EpwmDriver, FieldWriters)

@@ -20,6 +20,7 @@ constexpr uint16_t kTbEmulation = 0xC000U;
 constexpr uint32_t kTbEmulationShift = 14U;
 constexpr uint32_t kDivCode = 7U;
 constexpr uint32_t kDirectDivLimit = 15U;
+constexpr uint32_t kTbPeriodMax = 0xFFFFU;
 
 // PwmCompareControl fields per compare: load trigger, shadow mode, shadow full.
 struct CompareFields {
@@ -85,7 +86,14 @@ void EPWM_tbPwmFreqCfg(uint32_t baseAddr, uint32_t tbClk, uint32_t pwmFreq, uint
     const uint32_t bits = (counterDir & kTbCtrMode) | ((enableShadowWrite & 1U) << kTbPrdShadowShift);
     field(baseAddr, EPWM_TIME_BASE_CONTROL, kTbCtrMode | kTbPhaseEn | kTbPrdShadow, 0U, bits);
     const uint32_t period = (pwmFreq != 0U) ? (tbClk / pwmFreq) : 0U;
-    wr(baseAddr, EPWM_TIME_BASE_PERIOD, (counterDir == EPWM_TB_COUNTER_DIR_UP_DOWN) ? (period >> 1) : (period - 1U));
+    uint32_t prd = 0U;  // no frequency, or one above the time-base clock: the shortest period
+    if (counterDir == EPWM_TB_COUNTER_DIR_UP_DOWN) {
+        prd = period >> 1;
+    } else if (period != 0U) {
+        prd = period - 1U;
+    }
+    // A period beyond the 16-bit register gets the longest it holds.
+    wr(baseAddr, EPWM_TIME_BASE_PERIOD, (prd > kTbPeriodMax) ? kTbPeriodMax : prd);
 }
 
 void EPWM_tbSyncDisable(uint32_t baseAddr) { field(baseAddr, EPWM_TIME_BASE_CONTROL, kTbPhaseEn, 0U, 0U); }
