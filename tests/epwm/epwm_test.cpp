@@ -184,6 +184,7 @@ SIM_TEST(EpwmDriver, ActionsTripZonesAndRefusedOutputs)
     {
         Writes log;
         EPWM_aqActionOnOutputCfg(kBase, 2u, &aq);
+        EPWM_aqActionOnOutputCfg(kBase, EPWM_OUTPUT_CH_A, nullptr);
         EXPECT_EQ(log.count(), 0u);
     }
 

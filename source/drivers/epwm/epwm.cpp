@@ -128,7 +128,7 @@ uint32_t EPWM_counterComparatorCfg(uint32_t baseAddr, uint32_t cmpType, uint32_t
 
 void EPWM_aqActionOnOutputCfg(uint32_t baseAddr, uint32_t pwmOutputCh, const EPWM_AqActionCfg *pCfg)
 {
-    if (pwmOutputCh > EPWM_OUTPUT_CH_B) {
+    if (pwmOutputCh > EPWM_OUTPUT_CH_B || pCfg == nullptr) {
         return;
     }
     const uint32_t codes = (pCfg->zeroAction & 3U) | ((pCfg->prdAction & 3U) << 2) |
