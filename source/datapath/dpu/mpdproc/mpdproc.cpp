@@ -36,6 +36,16 @@ void updateBuffer(mpdProc_Histbuffer *h, float x)
 {
     h->sum += x - h->buffer[h->oldest];
     h->buffer[h->oldest] = x;
+    if (!std::isfinite(h->sum)) {
+        // An infinite (or NaN) element makes the running sum infinite or NaN
+        // and taking it out again cannot undo that: the sum is taken afresh
+        // from the elements held, so it is finite again once they are.
+        float sum = 0.0f;
+        for (int i = 0; i < h->bufferSize; i++) {
+            sum += h->buffer[i];
+        }
+        h->sum = sum;
+    }
     h->latest = h->oldest;
     h->oldest -= 1;
     if (h->oldest < 0) {
