@@ -283,6 +283,21 @@ TEST_F(MpdScene, PointsBeyondTheLimitAreIgnored)
     EXPECT_FLOAT_EQ(static_cast<float>(MPD_MAX_NUM_POINTS), zones[0].pointHistBufferMajor.sum);
 }
 
+// A cluster needs at least minPoints points, however large the setting:
+// no frame of at most 50 points reaches 40000.
+TEST_F(MpdScene, LargeMinimumClusterSizeFormsNoCluster)
+{
+    cfg.staticCfg.motionMode = MPD_MOTION_MODE_MAJOR;
+    const uint16_t sizes[] = {7U, 32768U, 40000U, 65535U};
+    for (uint16_t minPoints : sizes) {
+        cfg.staticCfg.clusterParams.minPoints = minPoints;
+        prepareZones(4, 5);
+        ASSERT_EQ(0, DPU_MpdProc_config(h, &cfg));
+        EXPECT_EQ(MPD_STATE_EMPTY, frame(6, 0)) << minPoints;
+        EXPECT_FLOAT_EQ(0.0f, zones[0].pointHistBufferMajor.sum) << minPoints;
+    }
+}
+
 TEST_F(MpdScene, RefusesWhatItCannotProcess)
 {
     DPU_MpdProc_OutParams out{zoneState};
