@@ -604,33 +604,46 @@ inline void spreadShrinksToSmallestSpread(uint32_t seed = 13U)
     gtrack_delete(h);
 }
 
-// Points whose SNRs sum to zero leave the centroid finite.
+// Points whose SNRs sum to zero, or to more than a float holds, or one of
+// whose SNRs is infinite, leave the centroid and the state finite.
 inline void zeroSnrSumKeepsCentroidFinite(uint32_t seed = 14U)
 {
-    scene::Setup s;
-    int32_t err;
-    void *h = gtrack_create(&s.config, &err);
-    ASSERT_NE(h, nullptr);
-    Rng rng(seed);
-    const scene::Mover m = {0.0f, 5.0f, 0.0f, 0.2f, 0.8f, 0.0f};
-    GTRACK_measurementPoint pts[scene::kMaxPoints];
-    scene::Output out;
-    uint16_t n = scene::addTarget(pts, 0U, m, 0.0f, 8U, 0.25f, 20.0f, rng);
-    scene::step(h, pts, n, &out);
-    ASSERT_EQ(out.tNum, 1U);
-    for (int f = 1; f < 30; f++) {
-        n = scene::addTarget(pts, 0U, m, f * scene::kFramePeriod, 8U, 0.25f, 0.0f, rng);
-        for (uint16_t i = 0U; i < n; i++) {
-            pts[i].snr = (i % 2U == 0U) ? 3.0f : -3.0f;
-        }
+    struct Pattern {
+        float even;
+        float odd;
+        const char *name;
+    };
+    const Pattern patterns[] = {
+        {3.0f, -3.0f, "sum zero"},
+        {FLT_MAX, FLT_MAX, "sum overflows"},
+        {INFINITY, 20.0f, "infinite"},
+    };
+    for (const Pattern &pattern : patterns) {
+        scene::Setup s;
+        int32_t err;
+        void *h = gtrack_create(&s.config, &err);
+        ASSERT_NE(h, nullptr);
+        Rng rng(seed);
+        const scene::Mover m = {0.0f, 5.0f, 0.0f, 0.2f, 0.8f, 0.0f};
+        GTRACK_measurementPoint pts[scene::kMaxPoints];
+        scene::Output out;
+        uint16_t n = scene::addTarget(pts, 0U, m, 0.0f, 8U, 0.25f, 20.0f, rng);
         scene::step(h, pts, n, &out);
-        ASSERT_EQ(out.tNum, 1U) << "frame " << f;
-        ASSERT_TRUE(scene::isFiniteTarget(out.t[0])) << "frame " << f;
-        for (float c : out.t[0].uCenter) {
-            ASSERT_TRUE(std::isfinite(c)) << "frame " << f;
+        ASSERT_EQ(out.tNum, 1U) << pattern.name;
+        for (int f = 1; f < 30; f++) {
+            n = scene::addTarget(pts, 0U, m, f * scene::kFramePeriod, 8U, 0.25f, 0.0f, rng);
+            for (uint16_t i = 0U; i < n; i++) {
+                pts[i].snr = (i % 2U == 0U) ? pattern.even : pattern.odd;
+            }
+            scene::step(h, pts, n, &out);
+            ASSERT_EQ(out.tNum, 1U) << pattern.name << " frame " << f;
+            ASSERT_TRUE(scene::isFiniteTarget(out.t[0])) << pattern.name << " frame " << f;
+            for (float c : out.t[0].uCenter) {
+                ASSERT_TRUE(std::isfinite(c)) << pattern.name << " frame " << f;
+            }
         }
+        gtrack_delete(h);
     }
-    gtrack_delete(h);
 }
 
 // A target of a single point, whose expected number of points is 1,

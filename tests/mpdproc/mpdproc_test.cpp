@@ -187,6 +187,33 @@ TEST_F(MpdScene, HistoryHoldsTheLastBufferSizeFrames)
     EXPECT_FLOAT_EQ(0.0f, zones[1].pointHistBufferMajor.sum);
 }
 
+// A frame whose SNR total is infinite (one infinite SNR, or SNRs whose sum
+// exceeds the float range) leaves the history sums once it leaves the history.
+TEST_F(MpdScene, HistoryForgetsAnInfiniteSnrFrame)
+{
+    cfg.staticCfg.motionMode = MPD_MOTION_MODE_MAJOR;
+    cfg.staticCfg.clusterParams.minPoints = 1;
+    cfg.staticCfg.majorStateParamCfg.stateExitThre = 1000;
+    const float firstSnr[] = {INFINITY, 3.0e38f};
+    for (float snr : firstSnr) {
+        prepareZones(5, 5);
+        ASSERT_EQ(0, DPU_MpdProc_config(h, &cfg));
+        numMajor = 4;
+        cluster(major, 4, 0.0f, 2.0f);
+        for (int i = 0; i < 4; i++) {
+            major[i].snr = snr;
+        }
+        DPU_MpdProc_OutParams out{zoneState};
+        ASSERT_EQ(0, DPU_MpdProc_process(h, &out));
+        EXPECT_EQ(INFINITY, zones[0].snrHistBufferMajor.sum) << snr;
+        for (int i = 0; i < 5; i++) {
+            frame(4, 0);
+        }
+        EXPECT_FLOAT_EQ(200.0f, zones[0].snrHistBufferMajor.sum) << snr;
+        EXPECT_FLOAT_EQ(20.0f, zones[0].pointHistBufferMajor.sum) << snr;
+    }
+}
+
 // The cloud is rotated by the elevation tilt and moved by the sensor
 // position before clustering; a centroid on a box edge counts.
 TEST_F(MpdScene, ZonesAreJudgedInWorldCoordinates)
@@ -254,6 +281,21 @@ TEST_F(MpdScene, PointsBeyondTheLimitAreIgnored)
     ASSERT_EQ(0, DPU_MpdProc_config(h, &cfg));
     frame(MPD_MAX_NUM_POINTS + 20, 0);
     EXPECT_FLOAT_EQ(static_cast<float>(MPD_MAX_NUM_POINTS), zones[0].pointHistBufferMajor.sum);
+}
+
+// A cluster needs at least minPoints points, however large the setting:
+// no frame of at most 50 points reaches 40000.
+TEST_F(MpdScene, LargeMinimumClusterSizeFormsNoCluster)
+{
+    cfg.staticCfg.motionMode = MPD_MOTION_MODE_MAJOR;
+    const uint16_t sizes[] = {7U, 32768U, 40000U, 65535U};
+    for (uint16_t minPoints : sizes) {
+        cfg.staticCfg.clusterParams.minPoints = minPoints;
+        prepareZones(4, 5);
+        ASSERT_EQ(0, DPU_MpdProc_config(h, &cfg));
+        EXPECT_EQ(MPD_STATE_EMPTY, frame(6, 0)) << minPoints;
+        EXPECT_FLOAT_EQ(0.0f, zones[0].pointHistBufferMajor.sum) << minPoints;
+    }
 }
 
 TEST_F(MpdScene, RefusesWhatItCannotProcess)

@@ -135,12 +135,17 @@ TrackState gtrack_unitUpdate(void *handle, const GTRACK_measurementPoint *point,
         inst->estNumOfPoints = (good > inst->estNumOfPoints) ? good : 100.0f;
     }
 
-    // 4. Centroid. An SNR-weighted centroid needs a positive SNR sum;
-    // otherwise the points weigh alike.
+    // 4. Centroid. An SNR-weighted centroid needs a positive SNR sum and
+    // finite weighted sums (an infinite SNR, or SNRs whose sum or products
+    // exceed the float range, give none); otherwise the points weigh alike.
     float rvIn = 0.0f;
     float uvarMean[kM] = {};
     if (myGoodPointNum > 0U) {
-        if (inst->isSnrWeighting && (goodPointsSnr > 0.0f)) {
+        bool weighted = inst->isSnrWeighting && (goodPointsSnr > 0.0f) && (goodPointsSnr <= FLT_MAX);
+        for (uint16_t m = 0U; weighted && (m < kM); m++) {
+            weighted = std::isfinite(uGoodSum[m]);
+        }
+        if (weighted) {
             for (uint16_t m = 0U; m < kM; m++) {
                 inst->uCenter.array[m] = uGoodSum[m] / goodPointsSnr;
             }

@@ -3,6 +3,7 @@
 #include "mpdproc.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "dbscan.h"
@@ -36,6 +37,16 @@ void updateBuffer(mpdProc_Histbuffer *h, float x)
 {
     h->sum += x - h->buffer[h->oldest];
     h->buffer[h->oldest] = x;
+    if (!std::isfinite(h->sum)) {
+        // An infinite (or NaN) element makes the running sum infinite or NaN
+        // and taking it out again cannot undo that: the sum is taken afresh
+        // from the elements held, so it is finite again once they are.
+        float sum = 0.0f;
+        for (int i = 0; i < h->bufferSize; i++) {
+            sum += h->buffer[i];
+        }
+        h->sum = sum;
+    }
     h->latest = h->oldest;
     h->oldest -= 1;
     if (h->oldest < 0) {
@@ -87,10 +98,13 @@ void assignPointsToZones(MPDProcObj *obj, motionTrackerLocal *local, const DPIF_
         points[i].z = world.posZ;
     }
 
+    // The clustering takes a signed 16-bit minimum: larger settings (which
+    // no frame reaches) are passed as its largest value, not wrapped negative.
+    const uint16_t minPoints = cfg.clusterParams.minPoints;
     DBscanOutput clusters;
     dbscanOutputDataInit(&clusters);
     dbscan(points, static_cast<int>(n), cfg.clusterParams.maxDistance,
-           static_cast<int16_t>(cfg.clusterParams.minPoints), &clusters);
+           static_cast<int16_t>((minPoints > INT16_MAX) ? INT16_MAX : minPoints), &clusters);
 
     for (uint32_t z = 0U; z < numZones; z++) {
         const GTRACK_boundaryBox &box = scene.boundaryBox[z];
