@@ -342,6 +342,41 @@ SIM_TEST(UartDriver, CallbackModeReadsInInterruptAndDmaModes)
     }
 }
 
+// Closing with a callback read half done ends it: the bytes received so far
+// are its count, nothing more lands in its buffer, and the instance opened
+// again takes a new read.
+SIM_TEST(UartDriver, CloseEndsATransferStillRunning)
+{
+    start();
+    const uint32_t modes[] = {UART_XFER_MODE_INTERRUPT, UART_XFER_MODE_DMA};
+    for (uint32_t mode : modes) {
+        UART_Params p = params(mode, UART_TRANSFER_CALLBACK);
+        p.readCallbackFxn = readCallback;
+        UART_Handle h = openWith(p);
+        gCalls = Calls{};
+        char buf[5] = {'-', '-', '-', '-', '-'};
+        UART_Transaction t;
+        EXPECT_EQ(read(h, buf, 4, &t), SystemP_SUCCESS);
+        console().type("ab");
+        waitUs(1000);
+        UART_close(h);
+        EXPECT_EQ(t.count, 2u) << "mode " << mode;
+        EXPECT_EQ(h->object->readTrans, nullptr) << "mode " << mode;
+        EXPECT_EQ(gCalls.reads, 0);
+        h = openWith(p);
+        char next[2] = {};
+        UART_Transaction n;
+        EXPECT_EQ(read(h, next, 2, &n), SystemP_SUCCESS) << "mode " << mode;
+        console().type("cd");
+        waitUs(1000);
+        EXPECT_EQ(gCalls.reads, 1) << "mode " << mode;
+        EXPECT_EQ(n.status, UART_XFER_STATUS_OK) << "mode " << mode;
+        EXPECT_EQ(std::string(next, 2), "cd") << "mode " << mode;
+        EXPECT_EQ(std::string(buf, 5), "ab---") << "mode " << mode;
+        UART_close(h);
+    }
+}
+
 SIM_TEST(UartDma, ReadUsesChannel34AndCompletesThroughTheCompletionInterrupt)
 {
     start();

@@ -496,6 +496,18 @@ void UART_close(UART_Handle handle)
     DebugP_assert(nullptr != o->pSCIRegs);
     UART_flushTxFifo(handle);
     reg(o->pSCIRegs->SCICLEARINT, 0xFFFFFFFFu);
+    if (o->prms.transferMode == UART_XFER_MODE_INTERRUPT) {
+        // A transfer still running ends here, without its callback, with the
+        // bytes it moved as its count: nothing lands in its buffer after the
+        // close, and the instance opened again starts with both directions
+        // free.  (DMA transfers are stopped as their channels are released.)
+        uintptr_t key = HwiP_disable();
+        (void)readCancelNoCB(o);
+        (void)writeCancelNoCB(o);
+        o->readTrans = nullptr;
+        o->writeTrans = nullptr;
+        HwiP_restore(key);
+    }
     releaseInstance(handle);
     o->isOpen = 0u;
     SemaphoreP_post(&gUartDrvObj.lockObj);
