@@ -348,6 +348,13 @@ SIM_TEST(UartDriver, CallbackModeReadsInInterruptAndDmaModes)
 SIM_TEST(UartDriver, CloseEndsATransferStillRunning)
 {
     start();
+    {
+        // A polled write that timed out leaves nothing for a later close to end.
+        UART_Handle h = openWith(params(UART_XFER_MODE_POLLED));
+        UART_Transaction t;
+        EXPECT_EQ(write(h, std::string(200, 'w'), &t, 0u), SystemP_TIMED_OUT);
+        UART_close(h);
+    }
     const uint32_t modes[] = {UART_XFER_MODE_INTERRUPT, UART_XFER_MODE_DMA};
     for (uint32_t mode : modes) {
         UART_Params p = params(mode, UART_TRANSFER_CALLBACK);

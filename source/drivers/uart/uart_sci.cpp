@@ -502,10 +502,14 @@ void UART_close(UART_Handle handle)
         // close, and the instance opened again starts with both directions
         // free.  (DMA transfers are stopped as their channels are released.)
         uintptr_t key = HwiP_disable();
-        (void)readCancelNoCB(o);
-        (void)writeCancelNoCB(o);
-        o->readTrans = nullptr;
-        o->writeTrans = nullptr;
+        if (o->readTrans != nullptr) {
+            (void)readCancelNoCB(o);
+            o->readTrans = nullptr;
+        }
+        if (o->writeTrans != nullptr) {
+            (void)writeCancelNoCB(o);
+            o->writeTrans = nullptr;
+        }
         HwiP_restore(key);
     }
     releaseInstance(handle);
