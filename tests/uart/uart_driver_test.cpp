@@ -293,7 +293,7 @@ SIM_TEST(UartDriver, LineErrorsFailTheReadWithTheirStatus)
         {sim::Uart::kFramingError | sim::Uart::kOverrunError, UART_XFER_STATUS_ERR_FLAG26},
         {sim::Uart::kFramingError | sim::Uart::kParityError, UART_XFER_STATUS_ERR_FLAG24},
     };
-    const uint32_t modes[] = {UART_XFER_MODE_POLLED, UART_XFER_MODE_INTERRUPT};
+    const uint32_t modes[] = {UART_XFER_MODE_POLLED, UART_XFER_MODE_INTERRUPT, UART_XFER_MODE_DMA};
     for (uint32_t mode : modes) {
         UART_Handle h = openWith(params(mode));
         for (const Case &c : cases) {

@@ -142,6 +142,17 @@ void program(const UART_EdmaParams *ep, uint32_t src, int16_t srcBIdx, uint32_t 
     EDMASetPaRAM(ep->edmaBaseAddr, ep->edmaParam, &set);
 }
 
+// A read that moved its bytes fails with the line errors the UART flagged
+// meanwhile (parity, overrun, framing): DMA mode has no interrupt handler to
+// see them, so they are taken here, as the read ends.
+void finishRead(UART_Object *o, UART_Transaction *trans)
+{
+    const uint32_t error = UART_takeLineErrors(o);
+    if (error != UART_XFER_STATUS_OK) {
+        trans->status = error;
+    }
+}
+
 // Stops a direction's transfer that ran out of time (or whose instance is
 // closed) and frees its slot.  Inside the critical section the completion
 // callback cannot run: either the transfer already completed (its code is
@@ -177,6 +188,10 @@ int32_t stopTransfer(UART_Object *o, bool write, bool timedOut)
         trans->status = UART_XFER_STATUS_OK;
         trans->count = asked;
         status = SystemP_SUCCESS;
+        if (!write) {
+            finishRead(o, trans);
+            status = (trans->status == UART_XFER_STATUS_OK) ? SystemP_SUCCESS : SystemP_FAILED;
+        }
     } else {
         const uint32_t counts =
             HW_RD_REG32_RAW(ep->edmaBaseAddr + kParamSetBase + kParamSetSize * ep->edmaParam + kParamWordCounts);
@@ -184,6 +199,9 @@ int32_t stopTransfer(UART_Object *o, bool write, bool timedOut)
         trans->count = (left <= asked) ? asked - left : 0u;
         if (timedOut) {
             trans->status = UART_XFER_STATUS_TIMEOUT;
+        }
+        if (!write) {
+            (void)UART_takeLineErrors(o);  // counted and cleared; the read's status stays
         }
     }
     *slot = nullptr;
@@ -221,9 +239,10 @@ int32_t transfer(UART_Handle handle, UART_Object *o, UART_Transaction *trans, bo
         if (write) {
             o->writeTrans = nullptr;
         } else {
+            finishRead(o, trans);
             o->readTrans = nullptr;
         }
-        return SystemP_SUCCESS;
+        return (trans->status == UART_XFER_STATUS_OK) ? SystemP_SUCCESS : SystemP_FAILED;
     }
     const uint32_t mode = write ? o->prms.writeMode : o->prms.readMode;
     if (mode == UART_TRANSFER_CALLBACK) {
@@ -260,6 +279,9 @@ void completion(void *args, bool write)
     }
     trans->status = UART_XFER_STATUS_OK;
     trans->count = write ? o->writeSizeRemaining : o->readSizeRemaining;  // all asked bytes moved
+    if (!write) {
+        finishRead(o, trans);
+    }
     *slot = nullptr;
     const uint32_t mode = write ? o->prms.writeMode : o->prms.readMode;
     if (mode == UART_TRANSFER_CALLBACK) {

@@ -517,6 +517,17 @@ void UART_close(UART_Handle handle)
     SemaphoreP_post(&gUartDrvObj.lockObj);
 }
 
+uint32_t UART_takeLineErrors(UART_Object *object)
+{
+    const uint32_t flr = reg(object->pSCIRegs->SCIFLR);
+    if ((flr & kFlrLineErrors) == 0u) {
+        return UART_XFER_STATUS_OK;
+    }
+    object->readErrorCnt++;
+    reg(object->pSCIRegs->SCIFLR, flr & kFlrLineErrors);
+    return errorStatus(flr);
+}
+
 UART_Handle UART_getHandle(uint32_t index)
 {
     if (index < gUartConfigNum && gUartConfig[index].object != nullptr && gUartConfig[index].object->isOpen != 0u) {
