@@ -293,7 +293,7 @@ SIM_TEST(UartDriver, LineErrorsFailTheReadWithTheirStatus)
         {sim::Uart::kFramingError | sim::Uart::kOverrunError, UART_XFER_STATUS_ERR_FLAG26},
         {sim::Uart::kFramingError | sim::Uart::kParityError, UART_XFER_STATUS_ERR_FLAG24},
     };
-    const uint32_t modes[] = {UART_XFER_MODE_POLLED, UART_XFER_MODE_INTERRUPT};
+    const uint32_t modes[] = {UART_XFER_MODE_POLLED, UART_XFER_MODE_INTERRUPT, UART_XFER_MODE_DMA};
     for (uint32_t mode : modes) {
         UART_Handle h = openWith(params(mode));
         for (const Case &c : cases) {
@@ -338,6 +338,48 @@ SIM_TEST(UartDriver, CallbackModeReadsInInterruptAndDmaModes)
         EXPECT_EQ(gCalls.writes, 1) << "mode " << mode;
         EXPECT_EQ(w.status, UART_XFER_STATUS_OK);
         EXPECT_EQ(w.count, 4u) << "mode " << mode;
+        UART_close(h);
+    }
+}
+
+// Closing with a callback read half done ends it: the bytes received so far
+// are its count, nothing more lands in its buffer, and the instance opened
+// again takes a new read.
+SIM_TEST(UartDriver, CloseEndsATransferStillRunning)
+{
+    start();
+    {
+        // A polled write that timed out leaves nothing for a later close to end.
+        UART_Handle h = openWith(params(UART_XFER_MODE_POLLED));
+        UART_Transaction t;
+        EXPECT_EQ(write(h, std::string(200, 'w'), &t, 0u), SystemP_TIMED_OUT);
+        UART_close(h);
+    }
+    const uint32_t modes[] = {UART_XFER_MODE_INTERRUPT, UART_XFER_MODE_DMA};
+    for (uint32_t mode : modes) {
+        UART_Params p = params(mode, UART_TRANSFER_CALLBACK);
+        p.readCallbackFxn = readCallback;
+        UART_Handle h = openWith(p);
+        gCalls = Calls{};
+        char buf[5] = {'-', '-', '-', '-', '-'};
+        UART_Transaction t;
+        EXPECT_EQ(read(h, buf, 4, &t), SystemP_SUCCESS);
+        console().type("ab");
+        waitUs(1000);
+        UART_close(h);
+        EXPECT_EQ(t.count, 2u) << "mode " << mode;
+        EXPECT_EQ(h->object->readTrans, nullptr) << "mode " << mode;
+        EXPECT_EQ(gCalls.reads, 0);
+        h = openWith(p);
+        char next[2] = {};
+        UART_Transaction n;
+        EXPECT_EQ(read(h, next, 2, &n), SystemP_SUCCESS) << "mode " << mode;
+        console().type("cd");
+        waitUs(1000);
+        EXPECT_EQ(gCalls.reads, 1) << "mode " << mode;
+        EXPECT_EQ(n.status, UART_XFER_STATUS_OK) << "mode " << mode;
+        EXPECT_EQ(std::string(next, 2), "cd") << "mode " << mode;
+        EXPECT_EQ(std::string(buf, 5), "ab---") << "mode " << mode;
         UART_close(h);
     }
 }

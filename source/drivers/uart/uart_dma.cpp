@@ -142,11 +142,23 @@ void program(const UART_EdmaParams *ep, uint32_t src, int16_t srcBIdx, uint32_t 
     EDMASetPaRAM(ep->edmaBaseAddr, ep->edmaParam, &set);
 }
 
-// Stops a direction's transfer that ran out of time and frees its slot.
-// Inside the critical section the completion callback cannot run: either the
-// transfer already completed (its code is pending or the callback freed the
-// slot), or it is stopped here and the bytes moved are counted.
-int32_t stopAfterTimeout(UART_Object *o, bool write)
+// A read that moved its bytes fails with the line errors the UART flagged
+// meanwhile (parity, overrun, framing): DMA mode has no interrupt handler to
+// see them, so they are taken here, as the read ends.
+void finishRead(UART_Object *o, UART_Transaction *trans)
+{
+    const uint32_t error = UART_takeLineErrors(o);
+    if (error != UART_XFER_STATUS_OK) {
+        trans->status = error;
+    }
+}
+
+// Stops a direction's transfer that ran out of time (or whose instance is
+// closed) and frees its slot.  Inside the critical section the completion
+// callback cannot run: either the transfer already completed (its code is
+// pending or the callback freed the slot), or it is stopped here and the
+// bytes moved are counted; a transfer stopped by a time-out gets that status.
+int32_t stopTransfer(UART_Object *o, bool write, bool timedOut)
 {
     UART_EdmaParams *ep = write ? &o->txEdmaParams : &o->rxEdmaParams;
     SemaphoreP_Object *sem = write ? &o->writeTransferSemObj : &o->readTransferSemObj;
@@ -154,6 +166,9 @@ int32_t stopAfterTimeout(UART_Object *o, bool write)
     int32_t status = SystemP_FAILED;
     uintptr_t key = HwiP_disable();
     UART_Transaction *trans = *slot;
+    // The count asked (a DMA transfer leaves the remaining count as asked;
+    // a callback-mode transaction's count is 0 while in flight).
+    const uint32_t asked = write ? o->writeSizeRemaining : o->readSizeRemaining;
     if (trans == nullptr) {
         // Completed just now: take the post it left so the next transfer
         // does not return early.
@@ -171,13 +186,23 @@ int32_t stopAfterTimeout(UART_Object *o, bool write)
     if (EDMAReadIntrStatusRegion(ep->edmaBaseAddr, ep->edmaRegionId, ep->edmaTcc) != 0u) {
         EDMAClrIntrRegion(ep->edmaBaseAddr, ep->edmaRegionId, ep->edmaTcc);
         trans->status = UART_XFER_STATUS_OK;
+        trans->count = asked;
         status = SystemP_SUCCESS;
+        if (!write) {
+            finishRead(o, trans);
+            status = (trans->status == UART_XFER_STATUS_OK) ? SystemP_SUCCESS : SystemP_FAILED;
+        }
     } else {
         const uint32_t counts =
             HW_RD_REG32_RAW(ep->edmaBaseAddr + kParamSetBase + kParamSetSize * ep->edmaParam + kParamWordCounts);
         const uint32_t left = counts >> 16;  // arrays (bytes) not yet moved
-        trans->count = (left <= trans->count) ? trans->count - left : 0u;
-        trans->status = UART_XFER_STATUS_TIMEOUT;
+        trans->count = (left <= asked) ? asked - left : 0u;
+        if (timedOut) {
+            trans->status = UART_XFER_STATUS_TIMEOUT;
+        }
+        if (!write) {
+            (void)UART_takeLineErrors(o);  // counted and cleared; the read's status stays
+        }
     }
     *slot = nullptr;
     HwiP_restore(key);
@@ -214,9 +239,10 @@ int32_t transfer(UART_Handle handle, UART_Object *o, UART_Transaction *trans, bo
         if (write) {
             o->writeTrans = nullptr;
         } else {
+            finishRead(o, trans);
             o->readTrans = nullptr;
         }
-        return SystemP_SUCCESS;
+        return (trans->status == UART_XFER_STATUS_OK) ? SystemP_SUCCESS : SystemP_FAILED;
     }
     const uint32_t mode = write ? o->prms.writeMode : o->prms.readMode;
     if (mode == UART_TRANSFER_CALLBACK) {
@@ -234,7 +260,7 @@ int32_t transfer(UART_Handle handle, UART_Object *o, UART_Transaction *trans, bo
         return (trans->status == UART_XFER_STATUS_OK) ? SystemP_SUCCESS : SystemP_FAILED;
     }
     (void)handle;
-    return stopAfterTimeout(o, write);
+    return stopTransfer(o, write, true);
 }
 
 void completion(void *args, bool write)
@@ -253,6 +279,9 @@ void completion(void *args, bool write)
     }
     trans->status = UART_XFER_STATUS_OK;
     trans->count = write ? o->writeSizeRemaining : o->readSizeRemaining;  // all asked bytes moved
+    if (!write) {
+        finishRead(o, trans);
+    }
     *slot = nullptr;
     const uint32_t mode = write ? o->prms.writeMode : o->prms.readMode;
     if (mode == UART_TRANSFER_CALLBACK) {
@@ -301,6 +330,15 @@ void UART_dmaRelease(UART_Config *config)
     UART_Object *o = config->object;
     if (o->uartEdmaHandle == nullptr) {
         return;
+    }
+    // A transfer still running is stopped first, with the bytes it moved as
+    // its count, so that nothing lands in its buffer after the close and the
+    // instance opened again starts with both directions free.
+    if (o->readTrans != nullptr) {
+        (void)stopTransfer(o, false, false);
+    }
+    if (o->writeTrans != nullptr) {
+        (void)stopTransfer(o, true, false);
     }
     releaseDirection(o->uartEdmaHandle, &o->rxEdmaParams);
     releaseDirection(o->uartEdmaHandle, &o->txEdmaParams);

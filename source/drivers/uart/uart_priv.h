@@ -12,6 +12,9 @@ int32_t UART_writeDma(UART_Handle handle, UART_Object *object, UART_Transaction 
 int32_t UART_readDma(UART_Handle handle, UART_Object *object, UART_Transaction *trans);
 /* Releases the DMA resources of an instance (those set up only). */
 void UART_dmaRelease(UART_Config *config);
+/* Takes the line-error flags the UART holds: counts them against the read in
+ * progress, clears them and returns the status they give (0 for none). */
+uint32_t UART_takeLineErrors(UART_Object *object);
 
 #ifdef __cplusplus
 }

@@ -496,9 +496,36 @@ void UART_close(UART_Handle handle)
     DebugP_assert(nullptr != o->pSCIRegs);
     UART_flushTxFifo(handle);
     reg(o->pSCIRegs->SCICLEARINT, 0xFFFFFFFFu);
+    if (o->prms.transferMode == UART_XFER_MODE_INTERRUPT) {
+        // A transfer still running ends here, without its callback, with the
+        // bytes it moved as its count: nothing lands in its buffer after the
+        // close, and the instance opened again starts with both directions
+        // free.  (DMA transfers are stopped as their channels are released.)
+        uintptr_t key = HwiP_disable();
+        if (o->readTrans != nullptr) {
+            (void)readCancelNoCB(o);
+            o->readTrans = nullptr;
+        }
+        if (o->writeTrans != nullptr) {
+            (void)writeCancelNoCB(o);
+            o->writeTrans = nullptr;
+        }
+        HwiP_restore(key);
+    }
     releaseInstance(handle);
     o->isOpen = 0u;
     SemaphoreP_post(&gUartDrvObj.lockObj);
+}
+
+uint32_t UART_takeLineErrors(UART_Object *object)
+{
+    const uint32_t flr = reg(object->pSCIRegs->SCIFLR);
+    if ((flr & kFlrLineErrors) == 0u) {
+        return UART_XFER_STATUS_OK;
+    }
+    object->readErrorCnt++;
+    reg(object->pSCIRegs->SCIFLR, flr & kFlrLineErrors);
+    return errorStatus(flr);
 }
 
 UART_Handle UART_getHandle(uint32_t index)
