@@ -560,6 +560,40 @@ SIM_TEST(McspiDma, WithoutABackendTheInstanceOpensButDmaCallsFail)
     gMcspiDmaConfigNum = 1;
 }
 
+SIM_TEST(McspiDma, ChannelsWithoutTheirDmaResourcesRefuseTransfers)
+{
+    start(MCSPI_OPER_MODE_DMA);
+    MCSPI_OpenParams p = loopbackParams(0);
+    MCSPI_Handle h = MCSPI_open(0, &p);
+    ASSERT_NE(h, nullptr);
+    MCSPI_ChConfig ch = channel0();
+    ASSERT_EQ(MCSPI_chConfig(h, &ch), SystemP_SUCCESS);
+    uint8_t tx[4] = {1, 2, 3, 4};
+    uint8_t rx[4] = {};
+    // First with no DMA set-up at all, then with a set-up whose transmit
+    // channel could not be had (64 is no channel).
+    for (bool setUp : {false, true}) {
+        if (setUp) {
+            MCSPI_DmaChConfig dma;
+            MCSPI_DmaChConfig_init(&dma);
+            dma.edmaRxChId = 0u;
+            dma.edmaTxChId = 64u;
+            EXPECT_NE(MCSPI_dmaChConfig(h, &ch, &dma), SystemP_SUCCESS);
+        }
+        std::vector<sim::Access> log;
+        bus().set_access_log(&log);
+        MCSPI_Transaction t = transaction(8, 4, tx, rx);
+        EXPECT_EQ(MCSPI_transfer(h, &t), SystemP_FAILED) << "set-up " << setUp;
+        bus().set_access_log(nullptr);
+        EXPECT_EQ(gMcspiObjects[0].currTransaction, nullptr);
+        for (const sim::Access &a : log) {
+            EXPECT_FALSE(a.is_write && a.addr >= 0x56000000u && a.addr < 0x56060000u)
+                << "EDMA written at " << std::hex << a.addr;
+        }
+    }
+    MCSPI_close(h);
+}
+
 // --- a completion racing the time-out ---
 
 namespace {

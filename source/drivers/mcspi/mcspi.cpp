@@ -604,7 +604,8 @@ int32_t MCSPI_transfer(MCSPI_Handle handle, MCSPI_Transaction *transaction)
     } else {
         status = MCSPI_dmaTransfer(obj, chObj, attrs, transaction);
         if (status != SystemP_SUCCESS) {
-            // No backend: the slot is released so the instance stays usable.
+            // No backend, or a channel without its DMA resources: the slot is
+            // released so the instance stays usable.
             const uintptr_t k = HwiP_disable();
             obj->currTransaction = NULL;
             HwiP_restore(k);

@@ -28,6 +28,21 @@ EDMA_Handle edmaOf(MCSPI_Handle handle)
 bool usesRx(uint32_t trMode) { return trMode == MCSPI_TR_MODE_TX_RX || trMode == MCSPI_TR_MODE_RX_ONLY; }
 bool usesTx(uint32_t trMode) { return trMode == MCSPI_TR_MODE_TX_RX || trMode == MCSPI_TR_MODE_TX_ONLY; }
 
+// Whether the channel holds an EDMA channel, completion code and parameter
+// set for every direction its mode uses.
+bool hasResources(const MCSPI_DmaChConfig *cfg, uint32_t trMode)
+{
+    if (cfg->isOpen != 1U) {
+        return false;
+    }
+    if (usesRx(trMode) && (cfg->edmaRxChId == MCSPI_DMA_NONE || cfg->edmaTccRx == MCSPI_DMA_NONE ||
+                           cfg->edmaRxParam == MCSPI_DMA_NONE)) {
+        return false;
+    }
+    return !usesTx(trMode) || (cfg->edmaTxChId != MCSPI_DMA_NONE && cfg->edmaTccTx != MCSPI_DMA_NONE &&
+                               cfg->edmaTxParam != MCSPI_DMA_NONE);
+}
+
 // Allocates channel, completion code and parameter set of one direction and
 // hooks its completion routine; records them only when all succeeded.
 int32_t setUpDirection(MCSPI_Handle handle, EDMA_Handle edma, MCSPI_DmaChConfig *cfg, uint32_t chId,
@@ -195,6 +210,10 @@ int32_t MCSPI_edmaTransfer(MCSPI_Object *obj, MCSPI_ChObject *chObj, const MCSPI
     const uint32_t ch = chObj->chCfg.chNum;
     const uint32_t w = 1U << chObj->bufWidthShift;
     const uint32_t trMode = chObj->chCfg.trMode;
+    if (!hasResources(cfg, trMode)) {
+        // DMA set-up of the channel not done or failed: nothing to program.
+        return SystemP_FAILED;
+    }
     if (usesRx(trMode)) {
         writeParamSet(cfg, cfg->edmaRxParam, cfg->edmaTccRx, attrs->baseAddr + MCSPI_RX(ch),
                       (uint32_t)SOC_virtToPhy(chObj->curRxBufPtr), w, transaction->count, true);
