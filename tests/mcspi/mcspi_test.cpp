@@ -482,6 +482,32 @@ SIM_TEST(McspiDma, BlockingTransfersOfEveryWordSize)
     MCSPI_close(h);
 }
 
+SIM_TEST(McspiDma, MissingBuffersSendTheDefaultWordAndDropTheReceived)
+{
+    MCSPI_ChConfig ch = channel0(MCSPI_TR_MODE_TX_RX, 10000000u);
+    ch.defaultTxData = 0x5A3u;
+    MCSPI_Handle h = openDma(ch);
+    ASSERT_NE(h, nullptr);
+    static uint16_t rx[9];
+    for (uint16_t &w : rx) {
+        w = 0xEEEEu;
+    }
+    MCSPI_Transaction t = transaction(12, 8, nullptr, rx);
+    ASSERT_EQ(MCSPI_transfer(h, &t), SystemP_SUCCESS);
+    EXPECT_EQ(t.status, MCSPI_TRANSFER_COMPLETED);
+    for (uint32_t i = 0; i < 8; i++) {
+        EXPECT_EQ(rx[i], 0x5A3u) << "word " << i;
+    }
+    EXPECT_EQ(rx[8], 0xEEEEu);
+    static uint16_t tx[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    t = transaction(12, 8, tx, nullptr);
+    ASSERT_EQ(MCSPI_transfer(h, &t), SystemP_SUCCESS);
+    EXPECT_EQ(t.status, MCSPI_TRANSFER_COMPLETED);
+    expectLoopback(h, 12, 8);
+    EXPECT_EQ(MCSPI_dmaClose(h, &ch), SystemP_SUCCESS);
+    MCSPI_close(h);
+}
+
 SIM_TEST(McspiDma, RequestsLatchedWhileTheChannelsWereOffMoveNothing)
 {
     MCSPI_ChConfig ch = channel0(MCSPI_TR_MODE_TX_RX, 10000000u);

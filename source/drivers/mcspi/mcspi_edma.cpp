@@ -108,8 +108,14 @@ void disarm(const MCSPI_DmaChConfig *cfg, uint32_t dmaCh)
     }
 }
 
+// Where received words go when the transaction has no receive buffer: each
+// lands on this word in turn (the engine does not step its destination).
+uint32_t gMcspiEdmaDiscard;
+
+// A parameter set moving count words of w bytes; a step of 0 keeps the
+// address (the data register, the default word or the discard word).
 void writeParamSet(const MCSPI_DmaChConfig *cfg, uint32_t param, uint32_t tcc, uint32_t src, uint32_t dst,
-                   uint32_t w, uint32_t count, bool rx)
+                   uint32_t w, uint32_t count, int16_t srcStep, int16_t dstStep)
 {
     EDMACCPaRAMEntry p;
     EDMACCPaRAMEntry_init(&p);
@@ -120,8 +126,8 @@ void writeParamSet(const MCSPI_DmaChConfig *cfg, uint32_t param, uint32_t tcc, u
     p.bCnt = (uint16_t)count;
     p.bCntReload = (uint16_t)count;
     p.cCnt = 1U;
-    p.srcBIdx = rx ? (int16_t)0 : (int16_t)w;
-    p.destBIdx = rx ? (int16_t)w : (int16_t)0;
+    p.srcBIdx = srcStep;
+    p.destBIdx = dstStep;
     p.linkAddr = EDMA_LINK_NONE;
     EDMASetPaRAM(cfg->edmaBaseAddr, param, &p);
 }
@@ -214,15 +220,23 @@ int32_t MCSPI_edmaTransfer(MCSPI_Object *obj, MCSPI_ChObject *chObj, const MCSPI
         // DMA set-up of the channel not done or failed: nothing to program.
         return SystemP_FAILED;
     }
+    const int16_t step = (int16_t)w;
     if (usesRx(trMode)) {
+        // No receive buffer: the words are read and dropped.
+        const bool toBuf = chObj->curRxBufPtr != NULL;
+        void *dst = toBuf ? (void *)chObj->curRxBufPtr : (void *)&gMcspiEdmaDiscard;
         writeParamSet(cfg, cfg->edmaRxParam, cfg->edmaTccRx, attrs->baseAddr + MCSPI_RX(ch),
-                      (uint32_t)SOC_virtToPhy(chObj->curRxBufPtr), w, transaction->count, true);
+                      (uint32_t)SOC_virtToPhy(dst), w, transaction->count, 0, toBuf ? step : (int16_t)0);
         EDMAClrEvtRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, cfg->edmaRxChId);  // a stale request
         (void)EDMAEnableTransferRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, cfg->edmaRxChId, EDMA_TRIG_MODE_EVENT);
     }
     if (usesTx(trMode)) {
-        writeParamSet(cfg, cfg->edmaTxParam, cfg->edmaTccTx, (uint32_t)SOC_virtToPhy((void *)chObj->curTxBufPtr),
-                      attrs->baseAddr + MCSPI_TX(ch), w, transaction->count, false);
+        // No transmit buffer: the channel's default word is sent each time
+        // (its low w bytes, the word's own value on this little-endian bus).
+        const bool fromBuf = chObj->curTxBufPtr != NULL;
+        void *src = fromBuf ? (void *)chObj->curTxBufPtr : (void *)&chObj->chCfg.defaultTxData;
+        writeParamSet(cfg, cfg->edmaTxParam, cfg->edmaTccTx, (uint32_t)SOC_virtToPhy(src),
+                      attrs->baseAddr + MCSPI_TX(ch), w, transaction->count, fromBuf ? step : (int16_t)0, 0);
         EDMAClrEvtRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, cfg->edmaTxChId);  // a stale request
         (void)EDMAEnableTransferRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, cfg->edmaTxChId, EDMA_TRIG_MODE_EVENT);
     }
