@@ -385,6 +385,36 @@ SIM_TEST(McspiInterrupt, CallbackModeRefusesASecondTransferWhileOneIsInFlight)
     MCSPI_close(h);
 }
 
+SIM_TEST(McspiInterrupt, CloseDropsTheTransferInFlightAndAReopenedInstanceTransfers)
+{
+    start(MCSPI_OPER_MODE_INTERRUPT);
+    MCSPI_OpenParams p = loopbackParams();
+    p.transferMode = MCSPI_TRANSFER_MODE_CALLBACK;
+    p.transferCallbackFxn = &onDone;
+    MCSPI_Handle h = MCSPI_open(0, &p);
+    ASSERT_NE(h, nullptr);
+    MCSPI_ChConfig ch = channel0();
+    ASSERT_EQ(MCSPI_chConfig(h, &ch), SystemP_SUCCESS);
+    static uint8_t tx[64], rx[64];
+    gCallbacks = 0;
+    MCSPI_Transaction dropped = transaction(8, 64, tx, rx);
+    ASSERT_EQ(MCSPI_transfer(h, &dropped), SystemP_SUCCESS);
+    MCSPI_close(h);
+    EXPECT_EQ(gCallbacks, 0u);
+    h = MCSPI_open(0, &p);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(MCSPI_chConfig(h, &ch), SystemP_SUCCESS);
+    static uint8_t tx2[8] = {9, 8, 7, 6, 5, 4, 3, 2}, rx2[8];
+    MCSPI_Transaction next = transaction(8, 8, tx2, rx2);
+    ASSERT_EQ(MCSPI_transfer(h, &next), SystemP_SUCCESS) << "status " << next.status;
+    while (gCallbacks == 0u) {
+    }
+    EXPECT_EQ(gLastDone, &next);
+    EXPECT_EQ(next.status, MCSPI_TRANSFER_COMPLETED);
+    EXPECT_EQ(memcmp(tx2, rx2, sizeof tx2), 0);
+    MCSPI_close(h);
+}
+
 SIM_TEST(McspiInterrupt, PeripheralReceiveWithNoControllerTimesOut)
 {
     start(MCSPI_OPER_MODE_INTERRUPT);

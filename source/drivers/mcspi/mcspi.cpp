@@ -327,6 +327,12 @@ static void resetModule(const MCSPI_Object *obj)
 
 static void closeInstance(MCSPI_Object *obj)
 {
+    // A transaction still in flight is dropped without its completion: the
+    // reset below ends it, and nothing would free its slot otherwise, so a
+    // reopened instance would refuse every transfer.
+    const uintptr_t key = HwiP_disable();
+    obj->currTransaction = NULL;
+    HwiP_restore(key);
     resetModule(obj);
     if (obj->transferSem != NULL) {
         SemaphoreP_destruct(&obj->transferSemObj);
