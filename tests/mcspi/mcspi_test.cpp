@@ -200,6 +200,8 @@ SIM_TEST(McspiDriver, ClockRatioPicksTheDividerForm)
         {5000000u, 0u, 0u, 3u},   // ratio 8
         {40000000u, 0u, 0u, 0u},  // ratio 1
         {3000000u, 1u, 0u, 13u},  // ratio ceil(13.3) = 14
+        {10000u, 1u, 249u, 15u},  // ratio 4000
+        {9766u, 0u, 0u, 12u},     // ratio ceil(4095.8) = 4096, a power of two
     };
     for (const Case &c : cases) {
         MCSPI_ChConfig ch = channel0(MCSPI_TR_MODE_TX_RX, c.bitRate);
@@ -212,6 +214,17 @@ SIM_TEST(McspiDriver, ClockRatioPicksTheDividerForm)
     }
     EXPECT_EQ(rd(MCSPI_MODULCTRL), MCSPI_MODULCTRL_SINGLE);
     EXPECT_EQ(HW_RD_REG32_RAW(MCSPI_APPSS_SPIA_CFG) & MCSPI_APPSS_SPI_CFG_LOOPBACK, MCSPI_APPSS_SPI_CFG_LOOPBACK);
+    // No rate, or one slower than the dividers reach (ratio 4097, 5000):
+    // refused, and the channel keeps its set-up.
+    const uint32_t confBefore = rd(MCSPI_CHCONF(0));
+    const uint32_t ctrlBefore = rd(MCSPI_CHCTRL(0));
+    for (uint32_t slow : {0u, 9764u, 8000u}) {
+        MCSPI_ChConfig ch = channel0(MCSPI_TR_MODE_TX_RX, slow);
+        EXPECT_EQ(MCSPI_chConfig(h, &ch), SystemP_FAILED) << slow;
+        EXPECT_EQ(rd(MCSPI_CHCONF(0)), confBefore) << slow;
+        EXPECT_EQ(rd(MCSPI_CHCTRL(0)), ctrlBefore) << slow;
+        EXPECT_EQ(gMcspiObjects[0].chObj[0].chCfg.bitRate, 9766u) << slow;
+    }
     MCSPI_ChConfig bad = channel0();
     bad.chNum = 4u;
     EXPECT_EQ(MCSPI_chConfig(h, &bad), SystemP_FAILED);

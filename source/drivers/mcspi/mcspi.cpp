@@ -14,6 +14,8 @@ MCSPI_DriverObject gMcspiDrvObj = {NULL, {}};
 namespace {
 
 constexpr uint32_t kFifoDepthBytes = 64U;
+constexpr uint32_t kMaxPowerOfTwoRatio = 1U << 15;  // the 4-bit divider's log2
+constexpr uint32_t kMaxSingleClockRatio = 4096U;    // 8-bit extension and 4-bit divider
 
 uint32_t rd(const MCSPI_Object *obj, uint32_t off) { return HW_RD_REG32_RAW(obj->baseAddr + off); }
 void wr(const MCSPI_Object *obj, uint32_t off, uint32_t v) { HW_WR_REG32_RAW(obj->baseAddr + off, v); }
@@ -451,6 +453,25 @@ int32_t MCSPI_chConfig(MCSPI_Handle handle, const MCSPI_ChConfig *chCfg)
         DebugP_logError("[MCSPI] Only channel 0 supported in peripheral mode !!!\r\n");
         return SystemP_FAILED;
     }
+    // Clock ratio, at least 1 (a rate above the input clock runs at the
+    // input clock). A controller is refused no rate at all, or one slower
+    // than the dividers reach (log2 up to 15 for a power of two, else 4096
+    // single clocks): the fields would otherwise wrap to a much faster clock.
+    // A peripheral is clocked by the other controller and keeps any rate.
+    if (isController(obj) && chCfg->bitRate == 0U) {
+        return SystemP_FAILED;
+    }
+    uint32_t ratio = (chCfg->bitRate == 0U) ? 1U
+                                             : (uint32_t)(((uint64_t)attrs->inputClkFreq + chCfg->bitRate - 1U) /
+                                                          chCfg->bitRate);
+    if (ratio == 0U) {
+        ratio = 1U;
+    }
+    const bool powerOfTwo = (ratio & (ratio - 1U)) == 0U;
+    if (isController(obj) &&
+        ((powerOfTwo && ratio > kMaxPowerOfTwoRatio) || (!powerOfTwo && ratio > kMaxSingleClockRatio))) {
+        return SystemP_FAILED;
+    }
     MCSPI_ChObject *chObj = &obj->chObj[ch];
     chObj->chCfg = *chCfg;
 
@@ -472,14 +493,8 @@ int32_t MCSPI_chConfig(MCSPI_Handle handle, const MCSPI_ChConfig *chCfg)
 
     // Clock ratio: a power of two goes into the divider as its log2,
     // anything else counts in single clocks with the extension field.
-    uint32_t ratio = (chCfg->bitRate == 0U) ? 1U
-                                             : (uint32_t)(((uint64_t)attrs->inputClkFreq + chCfg->bitRate - 1U) /
-                                                          chCfg->bitRate);
-    if (ratio == 0U) {
-        ratio = 1U;
-    }
     uint32_t ctrl = rd(obj, MCSPI_CHCTRL(ch)) & ~MCSPI_CHCTRL_EXTCLK_MASK;
-    if ((ratio & (ratio - 1U)) == 0U) {
+    if (powerOfTwo) {
         uint32_t log2 = 0U;
         while ((1U << log2) < ratio) {
             log2++;
