@@ -934,3 +934,29 @@ SIM_TEST(McspiPeripheral, DmaExchangesABlockWithTheController)
 {
     expectPeripheralExchange(MCSPI_OPER_MODE_DMA, 8, 64);
 }
+
+SIM_TEST(McspiPeripheral, ABlockingTransferEndedByAnUnderflowFails)
+{
+    start(MCSPI_OPER_MODE_INTERRUPT);
+    MCSPI_OpenParams p;
+    MCSPI_OpenParams_init(&p);
+    p.msMode = MCSPI_MS_MODE_PERIPHERAL;
+    MCSPI_Handle h = MCSPI_open(0, &p);
+    ASSERT_NE(h, nullptr);
+    MCSPI_ChConfig ch = channel0();
+    ASSERT_EQ(MCSPI_chConfig(h, &ch), SystemP_SUCCESS);
+    uint8_t tx[4] = {1, 2, 3, 4};
+    uint8_t rx[5];
+    memset(rx, 0xEE, sizeof rx);
+    // The controller clocks 8 words for a 4-word transaction: its fifth finds
+    // the transmit queue empty.
+    sim::mcspi::external_transfer(std::vector<uint32_t>(8, 0x55u));
+    MCSPI_Transaction t = transaction(8, 4, tx, rx);
+    EXPECT_EQ(MCSPI_transfer(h, &t), SystemP_FAILED);
+    EXPECT_EQ(t.status, MCSPI_TRANSFER_CANCELLED);  // 2: underflow or overflow
+    EXPECT_EQ(t.count, 4u);
+    EXPECT_EQ(rx[3], 0x55u);
+    EXPECT_EQ(rx[4], 0xEEu);
+    EXPECT_EQ(gMcspiObjects[0].currTransaction, nullptr);
+    MCSPI_close(h);
+}

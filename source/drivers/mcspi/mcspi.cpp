@@ -655,6 +655,9 @@ int32_t MCSPI_transfer(MCSPI_Handle handle, MCSPI_Transaction *transaction)
             if (inFlight || transaction->status != MCSPI_TRANSFER_COMPLETED) {
                 status = SystemP_FAILED;
             }
+        } else if (transaction->status != MCSPI_TRANSFER_COMPLETED) {
+            // Ended by an error (a peripheral's underflow or overflow).
+            status = SystemP_FAILED;
         }
     }
     return status;
