@@ -319,9 +319,19 @@ SIM_TEST(I2c, EmptyOrBadTransactionsAreRefusedWithoutRegisterAccess)
     I2C_Handle h = open(kInterrupt);
     ASSERT_NE(h, nullptr);
     I2C_Transaction t = txn(kSensor, nullptr, 0, nullptr, 0);
+    uint8_t b = 0;
+    // Bytes to move with no buffer to take them from or put them in.
+    I2C_Transaction noWriteBuf = txn(kMemory, nullptr, 1, &b, 1);
+    I2C_Transaction noReadBuf = txn(kSensor, &b, 1, nullptr, 2);
+    I2C_Transaction noTargetBuf = txn(kSensor, nullptr, 0, nullptr, 1);
+    noTargetBuf.controllerMode = false;
+    noTargetBuf.timeout = 10u;
     std::vector<sim::Access> log;
     bus().set_access_log(&log);
     EXPECT_EQ(I2C_transfer(h, &t), I2C_STS_ERR);
+    EXPECT_EQ(I2C_transfer(h, &noWriteBuf), I2C_STS_ERR);
+    EXPECT_EQ(I2C_transfer(h, &noReadBuf), I2C_STS_ERR);
+    EXPECT_EQ(I2C_transfer(h, &noTargetBuf), I2C_STS_ERR);
     EXPECT_EQ(I2C_transfer(nullptr, &t), I2C_STS_ERR);
     EXPECT_EQ(I2C_transfer(h, nullptr), I2C_STS_ERR);
     bus().set_access_log(nullptr);

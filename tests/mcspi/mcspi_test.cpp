@@ -200,6 +200,8 @@ SIM_TEST(McspiDriver, ClockRatioPicksTheDividerForm)
         {5000000u, 0u, 0u, 3u},   // ratio 8
         {40000000u, 0u, 0u, 0u},  // ratio 1
         {3000000u, 1u, 0u, 13u},  // ratio ceil(13.3) = 14
+        {10000u, 1u, 249u, 15u},  // ratio 4000
+        {9766u, 0u, 0u, 12u},     // ratio ceil(4095.8) = 4096, a power of two
     };
     for (const Case &c : cases) {
         MCSPI_ChConfig ch = channel0(MCSPI_TR_MODE_TX_RX, c.bitRate);
@@ -212,6 +214,17 @@ SIM_TEST(McspiDriver, ClockRatioPicksTheDividerForm)
     }
     EXPECT_EQ(rd(MCSPI_MODULCTRL), MCSPI_MODULCTRL_SINGLE);
     EXPECT_EQ(HW_RD_REG32_RAW(MCSPI_APPSS_SPIA_CFG) & MCSPI_APPSS_SPI_CFG_LOOPBACK, MCSPI_APPSS_SPI_CFG_LOOPBACK);
+    // No rate, or one slower than the dividers reach (ratio 4097, 5000):
+    // refused, and the channel keeps its set-up.
+    const uint32_t confBefore = rd(MCSPI_CHCONF(0));
+    const uint32_t ctrlBefore = rd(MCSPI_CHCTRL(0));
+    for (uint32_t slow : {0u, 9764u, 8000u}) {
+        MCSPI_ChConfig ch = channel0(MCSPI_TR_MODE_TX_RX, slow);
+        EXPECT_EQ(MCSPI_chConfig(h, &ch), SystemP_FAILED) << slow;
+        EXPECT_EQ(rd(MCSPI_CHCONF(0)), confBefore) << slow;
+        EXPECT_EQ(rd(MCSPI_CHCTRL(0)), ctrlBefore) << slow;
+        EXPECT_EQ(gMcspiObjects[0].chObj[0].chCfg.bitRate, 9766u) << slow;
+    }
     MCSPI_ChConfig bad = channel0();
     bad.chNum = 4u;
     EXPECT_EQ(MCSPI_chConfig(h, &bad), SystemP_FAILED);
@@ -385,6 +398,36 @@ SIM_TEST(McspiInterrupt, CallbackModeRefusesASecondTransferWhileOneIsInFlight)
     MCSPI_close(h);
 }
 
+SIM_TEST(McspiInterrupt, CloseDropsTheTransferInFlightAndAReopenedInstanceTransfers)
+{
+    start(MCSPI_OPER_MODE_INTERRUPT);
+    MCSPI_OpenParams p = loopbackParams();
+    p.transferMode = MCSPI_TRANSFER_MODE_CALLBACK;
+    p.transferCallbackFxn = &onDone;
+    MCSPI_Handle h = MCSPI_open(0, &p);
+    ASSERT_NE(h, nullptr);
+    MCSPI_ChConfig ch = channel0();
+    ASSERT_EQ(MCSPI_chConfig(h, &ch), SystemP_SUCCESS);
+    static uint8_t tx[64], rx[64];
+    gCallbacks = 0;
+    MCSPI_Transaction dropped = transaction(8, 64, tx, rx);
+    ASSERT_EQ(MCSPI_transfer(h, &dropped), SystemP_SUCCESS);
+    MCSPI_close(h);
+    EXPECT_EQ(gCallbacks, 0u);
+    h = MCSPI_open(0, &p);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(MCSPI_chConfig(h, &ch), SystemP_SUCCESS);
+    static uint8_t tx2[8] = {9, 8, 7, 6, 5, 4, 3, 2}, rx2[8];
+    MCSPI_Transaction next = transaction(8, 8, tx2, rx2);
+    ASSERT_EQ(MCSPI_transfer(h, &next), SystemP_SUCCESS) << "status " << next.status;
+    while (gCallbacks == 0u) {
+    }
+    EXPECT_EQ(gLastDone, &next);
+    EXPECT_EQ(next.status, MCSPI_TRANSFER_COMPLETED);
+    EXPECT_EQ(memcmp(tx2, rx2, sizeof tx2), 0);
+    MCSPI_close(h);
+}
+
 SIM_TEST(McspiInterrupt, PeripheralReceiveWithNoControllerTimesOut)
 {
     start(MCSPI_OPER_MODE_INTERRUPT);
@@ -482,6 +525,32 @@ SIM_TEST(McspiDma, BlockingTransfersOfEveryWordSize)
     MCSPI_close(h);
 }
 
+SIM_TEST(McspiDma, MissingBuffersSendTheDefaultWordAndDropTheReceived)
+{
+    MCSPI_ChConfig ch = channel0(MCSPI_TR_MODE_TX_RX, 10000000u);
+    ch.defaultTxData = 0x5A3u;
+    MCSPI_Handle h = openDma(ch);
+    ASSERT_NE(h, nullptr);
+    static uint16_t rx[9];
+    for (uint16_t &w : rx) {
+        w = 0xEEEEu;
+    }
+    MCSPI_Transaction t = transaction(12, 8, nullptr, rx);
+    ASSERT_EQ(MCSPI_transfer(h, &t), SystemP_SUCCESS);
+    EXPECT_EQ(t.status, MCSPI_TRANSFER_COMPLETED);
+    for (uint32_t i = 0; i < 8; i++) {
+        EXPECT_EQ(rx[i], 0x5A3u) << "word " << i;
+    }
+    EXPECT_EQ(rx[8], 0xEEEEu);
+    static uint16_t tx[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    t = transaction(12, 8, tx, nullptr);
+    ASSERT_EQ(MCSPI_transfer(h, &t), SystemP_SUCCESS);
+    EXPECT_EQ(t.status, MCSPI_TRANSFER_COMPLETED);
+    expectLoopback(h, 12, 8);
+    EXPECT_EQ(MCSPI_dmaClose(h, &ch), SystemP_SUCCESS);
+    MCSPI_close(h);
+}
+
 SIM_TEST(McspiDma, RequestsLatchedWhileTheChannelsWereOffMoveNothing)
 {
     MCSPI_ChConfig ch = channel0(MCSPI_TR_MODE_TX_RX, 10000000u);
@@ -558,6 +627,40 @@ SIM_TEST(McspiDma, WithoutABackendTheInstanceOpensButDmaCallsFail)
     gMcspiDmaConfigNum = 0;
     EXPECT_EQ(MCSPI_dmaOpen(0), nullptr);
     gMcspiDmaConfigNum = 1;
+}
+
+SIM_TEST(McspiDma, ChannelsWithoutTheirDmaResourcesRefuseTransfers)
+{
+    start(MCSPI_OPER_MODE_DMA);
+    MCSPI_OpenParams p = loopbackParams(0);
+    MCSPI_Handle h = MCSPI_open(0, &p);
+    ASSERT_NE(h, nullptr);
+    MCSPI_ChConfig ch = channel0();
+    ASSERT_EQ(MCSPI_chConfig(h, &ch), SystemP_SUCCESS);
+    uint8_t tx[4] = {1, 2, 3, 4};
+    uint8_t rx[4] = {};
+    // First with no DMA set-up at all, then with a set-up whose transmit
+    // channel could not be had (64 is no channel).
+    for (bool setUp : {false, true}) {
+        if (setUp) {
+            MCSPI_DmaChConfig dma;
+            MCSPI_DmaChConfig_init(&dma);
+            dma.edmaRxChId = 0u;
+            dma.edmaTxChId = 64u;
+            EXPECT_NE(MCSPI_dmaChConfig(h, &ch, &dma), SystemP_SUCCESS);
+        }
+        std::vector<sim::Access> log;
+        bus().set_access_log(&log);
+        MCSPI_Transaction t = transaction(8, 4, tx, rx);
+        EXPECT_EQ(MCSPI_transfer(h, &t), SystemP_FAILED) << "set-up " << setUp;
+        bus().set_access_log(nullptr);
+        EXPECT_EQ(gMcspiObjects[0].currTransaction, nullptr);
+        for (const sim::Access &a : log) {
+            EXPECT_FALSE(a.is_write && a.addr >= 0x56000000u && a.addr < 0x56060000u)
+                << "EDMA written at " << std::hex << a.addr;
+        }
+    }
+    MCSPI_close(h);
 }
 
 // --- a completion racing the time-out ---
@@ -830,4 +933,30 @@ SIM_TEST(McspiPeripheral, InterruptExchangesABlockWithTheController)
 SIM_TEST(McspiPeripheral, DmaExchangesABlockWithTheController)
 {
     expectPeripheralExchange(MCSPI_OPER_MODE_DMA, 8, 64);
+}
+
+SIM_TEST(McspiPeripheral, ABlockingTransferEndedByAnUnderflowFails)
+{
+    start(MCSPI_OPER_MODE_INTERRUPT);
+    MCSPI_OpenParams p;
+    MCSPI_OpenParams_init(&p);
+    p.msMode = MCSPI_MS_MODE_PERIPHERAL;
+    MCSPI_Handle h = MCSPI_open(0, &p);
+    ASSERT_NE(h, nullptr);
+    MCSPI_ChConfig ch = channel0();
+    ASSERT_EQ(MCSPI_chConfig(h, &ch), SystemP_SUCCESS);
+    uint8_t tx[4] = {1, 2, 3, 4};
+    uint8_t rx[5];
+    memset(rx, 0xEE, sizeof rx);
+    // The controller clocks 8 words for a 4-word transaction: its fifth finds
+    // the transmit queue empty.
+    sim::mcspi::external_transfer(std::vector<uint32_t>(8, 0x55u));
+    MCSPI_Transaction t = transaction(8, 4, tx, rx);
+    EXPECT_EQ(MCSPI_transfer(h, &t), SystemP_FAILED);
+    EXPECT_EQ(t.status, MCSPI_TRANSFER_CANCELLED);  // 2: underflow or overflow
+    EXPECT_EQ(t.count, 4u);
+    EXPECT_EQ(rx[3], 0x55u);
+    EXPECT_EQ(rx[4], 0xEEu);
+    EXPECT_EQ(gMcspiObjects[0].currTransaction, nullptr);
+    MCSPI_close(h);
 }

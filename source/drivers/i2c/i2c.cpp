@@ -694,6 +694,11 @@ int32_t I2C_transfer(I2C_Handle handle, I2C_Transaction *transaction)
         transaction->readCount > kMaxByteCount) {
         return I2C_STS_ERR;
     }
+    // Bytes to move need a buffer to take them from or put them in.
+    if ((transaction->writeCount != 0U && transaction->writeBuf == nullptr) ||
+        (transaction->readCount != 0U && transaction->readBuf == nullptr)) {
+        return I2C_STS_ERR;
+    }
     // Target mode is served by the interrupt only.
     if (!transaction->controllerMode && !handle->hwAttrs->enableIntr) {
         return I2C_STS_ERR;

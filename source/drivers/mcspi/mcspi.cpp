@@ -14,6 +14,8 @@ MCSPI_DriverObject gMcspiDrvObj = {NULL, {}};
 namespace {
 
 constexpr uint32_t kFifoDepthBytes = 64U;
+constexpr uint32_t kMaxPowerOfTwoRatio = 1U << 15;  // the 4-bit divider's log2
+constexpr uint32_t kMaxSingleClockRatio = 4096U;    // 8-bit extension and 4-bit divider
 
 uint32_t rd(const MCSPI_Object *obj, uint32_t off) { return HW_RD_REG32_RAW(obj->baseAddr + off); }
 void wr(const MCSPI_Object *obj, uint32_t off, uint32_t v) { HW_WR_REG32_RAW(obj->baseAddr + off, v); }
@@ -327,6 +329,12 @@ static void resetModule(const MCSPI_Object *obj)
 
 static void closeInstance(MCSPI_Object *obj)
 {
+    // A transaction still in flight is dropped without its completion: the
+    // reset below ends it, and nothing would free its slot otherwise, so a
+    // reopened instance would refuse every transfer.
+    const uintptr_t key = HwiP_disable();
+    obj->currTransaction = NULL;
+    HwiP_restore(key);
     resetModule(obj);
     if (obj->transferSem != NULL) {
         SemaphoreP_destruct(&obj->transferSemObj);
@@ -445,6 +453,25 @@ int32_t MCSPI_chConfig(MCSPI_Handle handle, const MCSPI_ChConfig *chCfg)
         DebugP_logError("[MCSPI] Only channel 0 supported in peripheral mode !!!\r\n");
         return SystemP_FAILED;
     }
+    // Clock ratio, at least 1 (a rate above the input clock runs at the
+    // input clock). A controller is refused no rate at all, or one slower
+    // than the dividers reach (log2 up to 15 for a power of two, else 4096
+    // single clocks): the fields would otherwise wrap to a much faster clock.
+    // A peripheral is clocked by the other controller and keeps any rate.
+    if (isController(obj) && chCfg->bitRate == 0U) {
+        return SystemP_FAILED;
+    }
+    uint32_t ratio = (chCfg->bitRate == 0U) ? 1U
+                                             : (uint32_t)(((uint64_t)attrs->inputClkFreq + chCfg->bitRate - 1U) /
+                                                          chCfg->bitRate);
+    if (ratio == 0U) {
+        ratio = 1U;
+    }
+    const bool powerOfTwo = (ratio & (ratio - 1U)) == 0U;
+    if (isController(obj) &&
+        ((powerOfTwo && ratio > kMaxPowerOfTwoRatio) || (!powerOfTwo && ratio > kMaxSingleClockRatio))) {
+        return SystemP_FAILED;
+    }
     MCSPI_ChObject *chObj = &obj->chObj[ch];
     chObj->chCfg = *chCfg;
 
@@ -466,14 +493,8 @@ int32_t MCSPI_chConfig(MCSPI_Handle handle, const MCSPI_ChConfig *chCfg)
 
     // Clock ratio: a power of two goes into the divider as its log2,
     // anything else counts in single clocks with the extension field.
-    uint32_t ratio = (chCfg->bitRate == 0U) ? 1U
-                                             : (uint32_t)(((uint64_t)attrs->inputClkFreq + chCfg->bitRate - 1U) /
-                                                          chCfg->bitRate);
-    if (ratio == 0U) {
-        ratio = 1U;
-    }
     uint32_t ctrl = rd(obj, MCSPI_CHCTRL(ch)) & ~MCSPI_CHCTRL_EXTCLK_MASK;
-    if ((ratio & (ratio - 1U)) == 0U) {
+    if (powerOfTwo) {
         uint32_t log2 = 0U;
         while ((1U << log2) < ratio) {
             log2++;
@@ -604,7 +625,8 @@ int32_t MCSPI_transfer(MCSPI_Handle handle, MCSPI_Transaction *transaction)
     } else {
         status = MCSPI_dmaTransfer(obj, chObj, attrs, transaction);
         if (status != SystemP_SUCCESS) {
-            // No backend: the slot is released so the instance stays usable.
+            // No backend, or a channel without its DMA resources: the slot is
+            // released so the instance stays usable.
             const uintptr_t k = HwiP_disable();
             obj->currTransaction = NULL;
             HwiP_restore(k);
@@ -633,6 +655,9 @@ int32_t MCSPI_transfer(MCSPI_Handle handle, MCSPI_Transaction *transaction)
             if (inFlight || transaction->status != MCSPI_TRANSFER_COMPLETED) {
                 status = SystemP_FAILED;
             }
+        } else if (transaction->status != MCSPI_TRANSFER_COMPLETED) {
+            // Ended by an error (a peripheral's underflow or overflow).
+            status = SystemP_FAILED;
         }
     }
     return status;

@@ -28,6 +28,21 @@ EDMA_Handle edmaOf(MCSPI_Handle handle)
 bool usesRx(uint32_t trMode) { return trMode == MCSPI_TR_MODE_TX_RX || trMode == MCSPI_TR_MODE_RX_ONLY; }
 bool usesTx(uint32_t trMode) { return trMode == MCSPI_TR_MODE_TX_RX || trMode == MCSPI_TR_MODE_TX_ONLY; }
 
+// Whether the channel holds an EDMA channel, completion code and parameter
+// set for every direction its mode uses.
+bool hasResources(const MCSPI_DmaChConfig *cfg, uint32_t trMode)
+{
+    if (cfg->isOpen != 1U) {
+        return false;
+    }
+    if (usesRx(trMode) && (cfg->edmaRxChId == MCSPI_DMA_NONE || cfg->edmaTccRx == MCSPI_DMA_NONE ||
+                           cfg->edmaRxParam == MCSPI_DMA_NONE)) {
+        return false;
+    }
+    return !usesTx(trMode) || (cfg->edmaTxChId != MCSPI_DMA_NONE && cfg->edmaTccTx != MCSPI_DMA_NONE &&
+                               cfg->edmaTxParam != MCSPI_DMA_NONE);
+}
+
 // Allocates channel, completion code and parameter set of one direction and
 // hooks its completion routine; records them only when all succeeded.
 int32_t setUpDirection(MCSPI_Handle handle, EDMA_Handle edma, MCSPI_DmaChConfig *cfg, uint32_t chId,
@@ -93,8 +108,14 @@ void disarm(const MCSPI_DmaChConfig *cfg, uint32_t dmaCh)
     }
 }
 
+// Where received words go when the transaction has no receive buffer: each
+// lands on this word in turn (the engine does not step its destination).
+uint32_t gMcspiEdmaDiscard;
+
+// A parameter set moving count words of w bytes; a step of 0 keeps the
+// address (the data register, the default word or the discard word).
 void writeParamSet(const MCSPI_DmaChConfig *cfg, uint32_t param, uint32_t tcc, uint32_t src, uint32_t dst,
-                   uint32_t w, uint32_t count, bool rx)
+                   uint32_t w, uint32_t count, int16_t srcStep, int16_t dstStep)
 {
     EDMACCPaRAMEntry p;
     EDMACCPaRAMEntry_init(&p);
@@ -105,8 +126,8 @@ void writeParamSet(const MCSPI_DmaChConfig *cfg, uint32_t param, uint32_t tcc, u
     p.bCnt = (uint16_t)count;
     p.bCntReload = (uint16_t)count;
     p.cCnt = 1U;
-    p.srcBIdx = rx ? (int16_t)0 : (int16_t)w;
-    p.destBIdx = rx ? (int16_t)w : (int16_t)0;
+    p.srcBIdx = srcStep;
+    p.destBIdx = dstStep;
     p.linkAddr = EDMA_LINK_NONE;
     EDMASetPaRAM(cfg->edmaBaseAddr, param, &p);
 }
@@ -195,15 +216,27 @@ int32_t MCSPI_edmaTransfer(MCSPI_Object *obj, MCSPI_ChObject *chObj, const MCSPI
     const uint32_t ch = chObj->chCfg.chNum;
     const uint32_t w = 1U << chObj->bufWidthShift;
     const uint32_t trMode = chObj->chCfg.trMode;
+    if (!hasResources(cfg, trMode)) {
+        // DMA set-up of the channel not done or failed: nothing to program.
+        return SystemP_FAILED;
+    }
+    const int16_t step = (int16_t)w;
     if (usesRx(trMode)) {
+        // No receive buffer: the words are read and dropped.
+        const bool toBuf = chObj->curRxBufPtr != NULL;
+        void *dst = toBuf ? (void *)chObj->curRxBufPtr : (void *)&gMcspiEdmaDiscard;
         writeParamSet(cfg, cfg->edmaRxParam, cfg->edmaTccRx, attrs->baseAddr + MCSPI_RX(ch),
-                      (uint32_t)SOC_virtToPhy(chObj->curRxBufPtr), w, transaction->count, true);
+                      (uint32_t)SOC_virtToPhy(dst), w, transaction->count, 0, toBuf ? step : (int16_t)0);
         EDMAClrEvtRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, cfg->edmaRxChId);  // a stale request
         (void)EDMAEnableTransferRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, cfg->edmaRxChId, EDMA_TRIG_MODE_EVENT);
     }
     if (usesTx(trMode)) {
-        writeParamSet(cfg, cfg->edmaTxParam, cfg->edmaTccTx, (uint32_t)SOC_virtToPhy((void *)chObj->curTxBufPtr),
-                      attrs->baseAddr + MCSPI_TX(ch), w, transaction->count, false);
+        // No transmit buffer: the channel's default word is sent each time
+        // (its low w bytes, the word's own value on this little-endian bus).
+        const bool fromBuf = chObj->curTxBufPtr != NULL;
+        void *src = fromBuf ? (void *)chObj->curTxBufPtr : (void *)&chObj->chCfg.defaultTxData;
+        writeParamSet(cfg, cfg->edmaTxParam, cfg->edmaTccTx, (uint32_t)SOC_virtToPhy(src),
+                      attrs->baseAddr + MCSPI_TX(ch), w, transaction->count, fromBuf ? step : (int16_t)0, 0);
         EDMAClrEvtRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, cfg->edmaTxChId);  // a stale request
         (void)EDMAEnableTransferRegion(cfg->edmaBaseAddr, cfg->edmaRegionId, cfg->edmaTxChId, EDMA_TRIG_MODE_EVENT);
     }
